@@ -1,0 +1,177 @@
+#include "AdbClient.h"
+
+#include "DeviceParsing.h"
+#include "InspectionParsing.h"
+
+namespace hezhang {
+
+namespace {
+
+const QString kTimedOut = QStringLiteral("等待手机响应超时");
+
+bool namesLostDevice(const QString& output) {
+    const QString lower = output.toLower();
+    for (const char* word : {"device offline", "device not found", "no devices/emulators found",
+                             "connection closed"}) {
+        if (lower.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+QStringList shellArguments(const QString& serial, const QStringList& arguments) {
+    return QStringList{QStringLiteral("-s"), serial, QStringLiteral("shell")} + arguments;
+}
+
+QStringList checkPermissionArguments(const QString& serial, const QStringList& command,
+                                     qint64 userId) {
+    return shellArguments(serial, command + QStringList{QStringLiteral("check-permission"),
+                                                        QLatin1String(targetPermission),
+                                                        QLatin1String(targetPackage),
+                                                        QString::number(userId)});
+}
+
+} // namespace
+
+AdbClient::AdbClient(std::unique_ptr<AdbToolchain> toolchain) : m_toolchain(std::move(toolchain)) {}
+
+QCoro::Task<AdbCommandResult> AdbClient::run(QStringList arguments,
+                                             std::chrono::milliseconds timeout) {
+    AdbCommandResult r;
+    try {
+        r = co_await m_toolchain->execute(std::move(arguments), timeout);
+    } catch (const std::exception& e) {
+        throw AdbException(QStringLiteral("无法启动手机连接组件：") + errorText(e));
+    }
+    if (r.timedOut)
+        throw AdbException(kTimedOut, r, true);
+    if (r.exitCode != 0) {
+        const QString output = r.combinedOutput();
+        throw AdbException(output.isEmpty() ? QStringLiteral("手机连接组件执行失败") : output, r);
+    }
+    co_return r;
+}
+
+QCoro::Task<AdbCommandResult> AdbClient::shell(QString serial, QStringList arguments,
+                                               std::chrono::milliseconds timeout) {
+    const QStringList full = shellArguments(serial, arguments);
+    co_return co_await run(full, timeout);
+}
+
+QCoro::Task<AdbCommandResult> AdbClient::runCheck(QStringList arguments) {
+    AdbCommandResult r;
+    try {
+        r = co_await m_toolchain->execute(std::move(arguments), defaultCommandTimeout);
+    } catch (const std::exception& e) {
+        throw AdbException(QStringLiteral("无法执行手机状态检查：") + errorText(e));
+    }
+    if (r.timedOut)
+        throw AdbException(kTimedOut, r, true);
+    if (r.exitCode != 0 && namesLostDevice(r.combinedOutput()))
+        throw AdbException(r.combinedOutput(), r);
+    co_return r;
+}
+
+QCoro::Task<QString> AdbClient::prepare() {
+    try {
+        co_await m_toolchain->verify();
+    } catch (const std::exception& e) {
+        throw AdbException(QStringLiteral("手机连接组件校验失败：") + errorText(e));
+    }
+    const QStringList version{QStringLiteral("version")};
+    const AdbCommandResult v = co_await run(version, versionTimeout);
+    const QStringList startServer{QStringLiteral("start-server")};
+    co_await run(startServer, startServerTimeout);
+    co_return v.standardOutput.trimmed();
+}
+
+QCoro::Task<QList<AdbDevice>> AdbClient::listDevices() {
+    const QStringList arguments{QStringLiteral("devices"), QStringLiteral("-l")};
+    const AdbCommandResult r = co_await run(arguments);
+    co_return parseDeviceList(r.standardOutput);
+}
+
+QCoro::Task<AdbDevice> AdbClient::describeDevice(AdbDevice device) {
+    const QStringList getprop{QStringLiteral("getprop")};
+    const AdbCommandResult r = co_await shell(device.serial, getprop);
+    co_return describeFromProperties(device, r.standardOutput);
+}
+
+QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
+    PhoneInspection inspection;
+    inspection.device = co_await describeDevice(std::move(device));
+    const QString serial = inspection.device.serial;
+
+    const QStringList currentUser{QStringLiteral("am"), QStringLiteral("get-current-user")};
+    const AdbCommandResult user = co_await shell(serial, currentUser);
+    const std::optional<qint64> userId = parseCurrentUser(user.standardOutput);
+    if (!userId)
+        throw AdbException(QStringLiteral("无法确定手机当前使用者"));
+    inspection.userId = *userId;
+
+    const QStringList listPackages = shellArguments(
+        serial, {QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
+                 QStringLiteral("--user"), QString::number(*userId), QLatin1String(targetPackage)});
+    const AdbCommandResult packages = co_await run(listPackages);
+    if (!listsTargetPackage(packages.standardOutput))
+        co_return inspection; // not installed: nothing else to ask
+
+    const QStringList dumpsys{QStringLiteral("dumpsys"), QStringLiteral("package"),
+                              QLatin1String(targetPackage)};
+    const QString dump = (co_await shell(serial, dumpsys, longCommandTimeout)).standardOutput;
+    inspection.installed = true;
+    inspection.versionName = dumpVersionName(dump);
+    inspection.declaresPermission = dumpDeclaresPermission(dump);
+    inspection.permission = co_await readPermission(serial, *userId, dump);
+    inspection.versionCode = dumpVersionCode(dump);
+    co_return inspection;
+}
+
+QCoro::Task<PermissionStatus> AdbClient::readPermission(QString serial, qint64 userId,
+                                                        std::optional<QString> dumpsysOutput) {
+    const QStringList viaCmd =
+        checkPermissionArguments(serial, {QStringLiteral("cmd"), QStringLiteral("package")}, userId);
+    const AdbCommandResult first = co_await runCheck(viaCmd);
+    if (auto answer = checkPermissionAnswer(first.exitCode, first.combinedOutput()))
+        co_return *answer;
+
+    const QStringList viaPm = checkPermissionArguments(serial, {QStringLiteral("pm")}, userId);
+    const AdbCommandResult second = co_await runCheck(viaPm);
+    if (auto answer = checkPermissionAnswer(second.exitCode, second.combinedOutput()))
+        co_return *answer;
+
+    QString dump;
+    if (dumpsysOutput) {
+        dump = *dumpsysOutput;
+    } else {
+        const QStringList dumpsys{QStringLiteral("dumpsys"), QStringLiteral("package"),
+                                  QLatin1String(targetPackage)};
+        dump = (co_await shell(serial, dumpsys)).standardOutput;
+    }
+    co_return permissionFromDump(dump, userId);
+}
+
+QCoro::Task<> AdbClient::grantPermission(QString serial, qint64 userId) {
+    const QStringList grant{QStringLiteral("pm"),         QStringLiteral("grant"),
+                            QStringLiteral("--user"),     QString::number(userId),
+                            QLatin1String(targetPackage), QLatin1String(targetPermission)};
+    co_await shell(serial, grant, longCommandTimeout);
+}
+
+QCoro::Task<PermissionStatus> AdbClient::revokePermission(QString serial, qint64 userId) {
+    const QStringList revokeForUser{QStringLiteral("pm"),         QStringLiteral("revoke"),
+                                    QStringLiteral("--user"),     QString::number(userId),
+                                    QLatin1String(targetPackage), QLatin1String(targetPermission)};
+    co_await shell(serial, revokeForUser, longCommandTimeout);
+    PermissionStatus status = co_await readPermission(serial, userId);
+    if (userId == 0 && status == PermissionStatus::granted) {
+        // Some phones keep a grant made for all users; the form without --user removes it.
+        const QStringList revokeAll{QStringLiteral("pm"), QStringLiteral("revoke"),
+                                    QLatin1String(targetPackage), QLatin1String(targetPermission)};
+        co_await shell(serial, revokeAll, longCommandTimeout);
+        status = co_await readPermission(serial, userId);
+    }
+    co_return status;
+}
+
+} // namespace hezhang

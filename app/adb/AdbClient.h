@@ -1,0 +1,47 @@
+#pragma once
+
+#include "AdbCommand.h"
+#include "AdbDevice.h"
+#include "AdbToolchain.h"
+#include "PhoneInspection.h"
+
+#include <QList>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace hezhang {
+
+// The phone link. Every call starts its own adb process; every failure is an AdbException.
+class AdbClient {
+public:
+    explicit AdbClient(std::unique_ptr<AdbToolchain> toolchain = std::make_unique<AdbToolchain>());
+
+    AdbToolchain& toolchain() { return *m_toolchain; }
+
+    QCoro::Task<AdbCommandResult> run(QStringList arguments,
+                                      std::chrono::milliseconds timeout = defaultCommandTimeout);
+    QCoro::Task<AdbCommandResult> shell(QString serial, QStringList arguments,
+                                        std::chrono::milliseconds timeout = defaultCommandTimeout);
+    // State queries whose non-zero exit is an answer, not a failure.
+    QCoro::Task<AdbCommandResult> runCheck(QStringList arguments);
+    // Verifies the toolchain, runs `version` and `start-server`; returns the version text.
+    QCoro::Task<QString> prepare();
+
+    QCoro::Task<QList<AdbDevice>> listDevices();
+    QCoro::Task<AdbDevice> describeDevice(AdbDevice device);
+
+    QCoro::Task<PhoneInspection> inspect(AdbDevice device);
+    QCoro::Task<PermissionStatus> readPermission(QString serial, qint64 userId,
+                                                 std::optional<QString> dumpsysOutput = {});
+
+    QCoro::Task<> grantPermission(QString serial, qint64 userId);
+    QCoro::Task<PermissionStatus> revokePermission(QString serial, qint64 userId);
+
+private:
+    std::unique_ptr<AdbToolchain> m_toolchain;
+};
+
+} // namespace hezhang

@@ -1,0 +1,21 @@
+#include "AdbCommand.h"
+
+namespace hezhang {
+
+QString AdbCommandResult::combinedOutput() const {
+    return (standardOutput + QLatin1Char('\n') + standardError).trimmed();
+}
+
+AdbException::AdbException(QString message, std::optional<AdbCommandResult> result, bool timedOut)
+    : m_message(std::move(message)), m_result(std::move(result)), m_timedOut(timedOut),
+      m_utf8(m_message.toUtf8()) {}
+
+QString errorText(const std::exception& e) {
+    if (const auto* link = dynamic_cast<const LinkError*>(&e))
+        return link->text();
+    if (const auto* adb = dynamic_cast<const AdbException*>(&e))
+        return adb->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace hezhang

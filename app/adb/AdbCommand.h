@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace hezhang {
+
+using namespace std::chrono_literals;
+
+// Time limits of the phone link.
+inline constexpr std::chrono::milliseconds defaultCommandTimeout = 8s;
+inline constexpr std::chrono::milliseconds versionTimeout = 10s;
+inline constexpr std::chrono::milliseconds startServerTimeout = 20s;
+inline constexpr std::chrono::milliseconds longCommandTimeout = 15s; // dump, grant, revoke
+inline constexpr std::chrono::milliseconds terminationGrace = 2s;
+
+// One finished or abandoned adb run. (The output fields cannot be called stdout/stderr:
+// those are macros of the C library.)
+struct AdbCommandResult {
+    int exitCode = 0;
+    QString standardOutput;
+    QString standardError;
+    bool timedOut = false;
+
+    // Standard output, a line feed and standard error, trimmed as a whole.
+    QString combinedOutput() const;
+
+    friend bool operator==(const AdbCommandResult&, const AdbCommandResult&) = default;
+};
+
+// The one failure the phone link raises.
+class AdbException : public std::exception {
+public:
+    explicit AdbException(QString message, std::optional<AdbCommandResult> result = std::nullopt,
+                          bool timedOut = false);
+
+    const QString& message() const { return m_message; }
+    const std::optional<AdbCommandResult>& result() const { return m_result; }
+    bool timedOut() const { return m_timedOut; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    std::optional<AdbCommandResult> m_result;
+    bool m_timedOut = false;
+    QByteArray m_utf8;
+};
+
+// Any lower-level error (toolchain, file system, process start, output decoding) carries
+// the text that callers embed after their own prefix.
+class LinkError : public std::exception {
+public:
+    explicit LinkError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    const QString& text() const { return m_text; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+// The toolchain's own errors read "Bad state: " followed by their message.
+class ToolchainError : public LinkError {
+public:
+    explicit ToolchainError(const QString& message)
+        : LinkError(QStringLiteral("Bad state: ") + message), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Text form of whatever a lower layer threw, for embedding after a fixed prefix.
+QString errorText(const std::exception& e);
+
+} // namespace hezhang

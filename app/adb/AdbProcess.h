@@ -1,0 +1,16 @@
+#pragma once
+
+#include "AdbCommand.h"
+
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+namespace hezhang {
+
+// Runs one program without a shell, bounded by `timeout`: terminate, then force-kill after
+// the grace period. Throws LinkError when the program cannot start or its output is not
+// valid UTF-8; never throws for a non-zero exit or a time-out.
+QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
+                                         std::chrono::milliseconds timeout, QString workingDirectory);
+
+} // namespace hezhang

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "AdbCommand.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace hezhang {
+
+// File name -> expected SHA-256, 64 lower-case hex digits.
+using DigestTable = QMap<QString, QString>;
+
+// Generated at build time from the adb files delivered beside the assistant.
+const DigestTable& deliveredAdbDigests();
+
+// Finds the delivered adb and proves its files are present and unaltered.
+class AdbToolchain {
+public:
+    struct Options {
+        DigestTable digests = deliveredAdbDigests();
+        // Where the running program lives and the current directory; overridable for tests.
+        std::function<QString()> programDir;
+        std::function<QString()> currentDir;
+    };
+
+    AdbToolchain();
+    explicit AdbToolchain(Options options);
+
+    // The files checked by verify(), in order; the first is the executable.
+    static const QStringList& checkedFiles();
+    static QChar separator();
+
+    // Located on first use; never changes once found. Throws ToolchainError.
+    QString executable();
+    QString locate() const;
+    bool isLocated() const { return !m_executable.isEmpty(); }
+
+    QCoro::Task<> verify();
+    QCoro::Task<AdbCommandResult> execute(QStringList arguments,
+                                          std::chrono::milliseconds timeout = defaultCommandTimeout);
+
+private:
+    Options m_options;
+    QString m_executable;
+};
+
+} // namespace hezhang

@@ -1,0 +1,26 @@
+#include "PhoneInspection.h"
+
+namespace hezhang {
+
+QString statusName(PermissionStatus status) {
+    switch (status) {
+    case PermissionStatus::granted:
+        return QStringLiteral("granted");
+    case PermissionStatus::denied:
+        return QStringLiteral("denied");
+    case PermissionStatus::unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString toString(PermissionStatus status) {
+    return QStringLiteral("PermissionStatus.") + statusName(status);
+}
+
+int AppVersion::compareTo(const AppVersion& other) const {
+    const auto order = *this <=> other;
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+} // namespace hezhang

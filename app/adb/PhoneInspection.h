@@ -1,0 +1,50 @@
+#pragma once
+
+#include "AdbDevice.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace hezhang {
+
+inline constexpr auto targetPackage = "com.corvanta.hezhang";
+inline constexpr auto targetPermission = "android.permission.WRITE_SECURE_SETTINGS";
+
+enum class PermissionStatus { granted, denied, unknown };
+
+QString toString(PermissionStatus status); // "PermissionStatus.granted", ...
+QString statusName(PermissionStatus status); // "granted", ...
+
+struct PhoneInspection {
+    AdbDevice device;
+    qint64 userId = 0;
+    bool installed = false;
+    bool declaresPermission = false;
+    PermissionStatus permission = PermissionStatus::unknown;
+    std::optional<QString> versionName;
+    std::optional<qint64> versionCode;
+
+    friend bool operator==(const PhoneInspection&, const PhoneInspection&) = default;
+};
+
+struct AppVersion {
+    qint64 major = 0;
+    qint64 minor = 0;
+    qint64 patch = 0;
+
+    int compareTo(const AppVersion& other) const;
+    friend auto operator<=>(const AppVersion&, const AppVersion&) = default;
+};
+
+struct VersionVerdict {
+    bool compatible = false;
+    QString reason;
+
+    friend bool operator==(const VersionVerdict&, const VersionVerdict&) = default;
+};
+
+inline constexpr AppVersion minimumVersion{4, 5, 1};
+inline constexpr qint64 minimumVersionCode = 1212;
+
+} // namespace hezhang

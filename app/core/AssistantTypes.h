@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace hezhang {
+
+enum class AssistantStage {
+    initializing,
+    scanning,
+    noDevice,
+    phoneConfirmationRequired,
+    connectionUnstable,
+    unsupportedDeviceState,
+    chooseDevice,
+    checkingPhone,
+    appMissing,
+    appNeedsUpdate,
+    ready,
+    alreadyFixed,
+    fixing,
+    success,
+    revoking,
+    failure,
+};
+
+enum class AssistantErrorCode {
+    adbUnavailable,
+    adbServerFailed,
+    transportLost,
+    packageMissing,
+    permissionNotDeclared,
+    grantRejected,
+    verificationFailed,
+    timeout,
+    unknown,
+};
+
+QString stageName(AssistantStage stage);    // "noDevice", ...
+QString errorCodeName(AssistantErrorCode code); // "transportLost", ...
+
+// The stages in which the assistant waits for the phone and polls in the background.
+bool isWaitingStage(AssistantStage stage);
+
+struct AssistantFailure {
+    AssistantErrorCode code = AssistantErrorCode::unknown;
+    QString title;
+    QString message;
+    QString detail; // masked technical text; logged, never shown
+
+    friend bool operator==(const AssistantFailure&, const AssistantFailure&) = default;
+};
+
+} // namespace hezhang

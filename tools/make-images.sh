@@ -28,7 +28,8 @@ render() {
 
 mkdir -p assets/images host/resources
 
-# The rail shows the logo at 32 logical pixels; Qt picks the @2x file on high-DPI screens.
+# The rail shows the logo at 32 logical pixels. Load it through QIcon, which picks the @2x file
+# on high-DPI screens; a plain QPixmap(fileName) does not.
 render "$mark" 32 "$logo.png"
 render "$mark" 64 "$logo@2x.png"
 

@@ -1,9 +1,186 @@
-// Placeholder until the parsers land.
 #include "DeviceParsing.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <array>
+
 namespace hezhang {
-QList<AdbDevice> parseDeviceList(const QString&) { return {}; }
-QString readProperty(const QString&, const QString&) { return {}; }
-std::optional<RomInfo> detectRom(const QString&) { return std::nullopt; }
-AdbDevice describeFromProperties(const AdbDevice& listed, const QString&) { return listed; }
+
+namespace {
+
+constexpr auto kTrustedSubject = QRegularExpression::DontCheckSubjectStringMatchOption;
+
+QRegularExpression compiled(const QString& pattern,
+                            QRegularExpression::PatternOptions options = {}) {
+    QRegularExpression re(pattern, options);
+    re.optimize();
+    return re;
+}
+
+const QRegularExpression& lineBreak() {
+    static const QRegularExpression re = compiled(QStringLiteral("\\r?\\n"));
+    return re;
+}
+
+bool isSurrogate(ushort c) {
+    return (c & 0xF800u) == 0xD800u;
+}
+
+// Qt asks PCRE to re-validate the whole subject on every match; for a full getprop listing
+// read several times that dominates. Validate once here and repair unpaired surrogates, so
+// the matches may skip the check without handing PCRE ill-formed text.
+QString trustedText(const QString& text) {
+    const ushort* data = text.utf16();
+    const qsizetype size = text.size();
+    bool any = false;
+    qsizetype i = 0;
+    for (; i + 64 <= size && !any; i += 64) {
+        unsigned found = 0; // branch-free inner loop so the compiler can vectorise it
+        for (qsizetype j = 0; j < 64; ++j)
+            found |= isSurrogate(data[i + j]) ? 1u : 0u;
+        any = found != 0;
+    }
+    for (; i < size && !any; ++i)
+        any = isSurrogate(data[i]);
+    if (!any || QStringView(text).isValidUtf16())
+        return text;
+
+    QString repaired = text;
+    for (qsizetype k = 0; k < repaired.size(); ++k) {
+        const QChar c = repaired.at(k);
+        if (c.isHighSurrogate() && k + 1 < repaired.size() && repaired.at(k + 1).isLowSurrogate())
+            ++k;
+        else if (c.isSurrogate())
+            repaired[k] = QChar::ReplacementCharacter;
+    }
+    return repaired;
+}
+
+QRegularExpression propertyPattern(const QString& key) {
+    // adb on Windows may hand the listing over with "\r\n" (older shells even "\r\r\n").
+    // ANYCRLF lets "$" stop before any of those, so a value never ends in "\r" and a CRLF
+    // listing reads exactly like an LF one.
+    return compiled(QStringLiteral("(*ANYCRLF)^\\[") + QRegularExpression::escape(key) +
+                        QStringLiteral("\\]: \\[(.*)\\]$"),
+                    QRegularExpression::MultilineOption);
+}
+
+QString propertyValue(const QString& trustedProperties, const QRegularExpression& pattern) {
+    const QRegularExpressionMatch m =
+        pattern.match(trustedProperties, 0, QRegularExpression::NormalMatch, kTrustedSubject);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+enum class Known { manufacturer, model, release, oplusRom, oppoRom, hyperOs, miui, count };
+
+// The keys read on every description, compiled once.
+QString knownProperty(const QString& trustedProperties, Known key) {
+    static const std::array<QRegularExpression, static_cast<size_t>(Known::count)> patterns = {
+        propertyPattern(QStringLiteral("ro.product.manufacturer")),
+        propertyPattern(QStringLiteral("ro.product.model")),
+        propertyPattern(QStringLiteral("ro.build.version.release")),
+        propertyPattern(QStringLiteral("ro.build.version.oplusrom")),
+        propertyPattern(QStringLiteral("ro.build.version.opporom")),
+        propertyPattern(QStringLiteral("ro.mi.os.version.name")),
+        propertyPattern(QStringLiteral("ro.miui.ui.version.name")),
+    };
+    return propertyValue(trustedProperties, patterns[static_cast<size_t>(key)]);
+}
+
+// The first run of digits as a signed 64-bit number; none without digits or when it overflows.
+std::optional<qint64> firstNumber(const QString& text) {
+    static const QRegularExpression digits = compiled(QStringLiteral("(\\d+)"));
+    const QRegularExpressionMatch m = digits.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = m.captured(1).toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<RomInfo> detectRomIn(const QString& trustedProperties) {
+    const QString oplus = knownProperty(trustedProperties, Known::oplusRom);
+    const QString oppo = knownProperty(trustedProperties, Known::oppoRom);
+    const QString colorOs = oplus.isEmpty() ? oppo : oplus;
+    if (!colorOs.isEmpty())
+        return RomInfo{QStringLiteral("ColorOS"), firstNumber(colorOs)};
+
+    const QString hyperOs = knownProperty(trustedProperties, Known::hyperOs);
+    if (!hyperOs.isEmpty())
+        return RomInfo{QStringLiteral("HyperOS"), firstNumber(hyperOs)};
+
+    const QString miui = knownProperty(trustedProperties, Known::miui);
+    if (miui.isEmpty())
+        return std::nullopt;
+    std::optional<qint64> major = firstNumber(miui);
+    // MIUI writes 12.5 as "V125" and 14 as "V140"; bare "V14" stays as it is.
+    if (major && *major >= 100)
+        *major /= 10;
+    return RomInfo{QStringLiteral("MIUI"), major};
+}
+
+AdbDeviceState stateFromWord(const QString& word) {
+    if (word == QLatin1String("device"))
+        return AdbDeviceState::ready;
+    if (word == QLatin1String("unauthorized"))
+        return AdbDeviceState::unauthorized;
+    if (word == QLatin1String("offline"))
+        return AdbDeviceState::offline;
+    return AdbDeviceState::unsupported; // recovery, sideload, bootloader, "no permissions", ...
+}
+
+} // namespace
+
+QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
+    static const QRegularExpression fieldSeparator = compiled(QStringLiteral("\\s+"));
+    const QString modelPrefix = QStringLiteral("model:");
+
+    QList<AdbDevice> devices;
+    const QStringList lines = devicesOutput.split(lineBreak());
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("List of devices")))
+            continue;
+        const QStringList fields = line.split(fieldSeparator, Qt::SkipEmptyParts);
+        if (fields.size() < 2)
+            continue;
+
+        AdbDevice device;
+        device.serial = fields.at(0);
+        device.state = stateFromWord(fields.at(1));
+        for (qsizetype i = 2; i < fields.size(); ++i) {
+            if (fields.at(i).startsWith(modelPrefix)) {
+                // adb writes spaces in the model as underscores; the last attribute wins.
+                device.model = fields.at(i).mid(modelPrefix.size());
+                device.model.replace(QLatin1Char('_'), QLatin1Char(' '));
+            }
+        }
+        devices.append(device);
+    }
+    return devices;
+}
+
+QString readProperty(const QString& getpropOutput, const QString& key) {
+    return propertyValue(trustedText(getpropOutput), propertyPattern(key));
+}
+
+std::optional<RomInfo> detectRom(const QString& getpropOutput) {
+    return detectRomIn(trustedText(getpropOutput));
+}
+
+AdbDevice describeFromProperties(const AdbDevice& listed, const QString& getpropOutput) {
+    const QString properties = trustedText(getpropOutput);
+    AdbDevice described;
+    described.serial = listed.serial;
+    described.state = listed.state;
+    // The properties replace what the list said, even when they are absent.
+    described.manufacturer = knownProperty(properties, Known::manufacturer);
+    described.model = knownProperty(properties, Known::model);
+    described.androidVersion = knownProperty(properties, Known::release);
+    const std::optional<RomInfo> rom = detectRomIn(properties);
+    described.rom = rom ? rom : listed.rom;
+    return described;
+}
+
 } // namespace hezhang

@@ -1,14 +1,231 @@
-// Placeholder until the parsers land.
 #include "InspectionParsing.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace hezhang {
-std::optional<qint64> parseCurrentUser(const QString&) { return std::nullopt; }
-bool listsTargetPackage(const QString&) { return false; }
-std::optional<QString> dumpVersionName(const QString&) { return std::nullopt; }
-std::optional<qint64> dumpVersionCode(const QString&) { return std::nullopt; }
-bool dumpDeclaresPermission(const QString&) { return false; }
-std::optional<PermissionStatus> checkPermissionAnswer(int, const QString&) { return std::nullopt; }
-PermissionStatus permissionFromDump(const QString&, qint64) { return PermissionStatus::unknown; }
-std::optional<AppVersion> parseVersion(const std::optional<QString>&) { return std::nullopt; }
-VersionVerdict evaluateVersion(const std::optional<QString>&, std::optional<qint64>) { return {}; }
+
+namespace {
+
+constexpr auto kTrustedSubject = QRegularExpression::DontCheckSubjectStringMatchOption;
+
+QRegularExpression compiled(const QString& pattern,
+                            QRegularExpression::PatternOptions options = {}) {
+    QRegularExpression re(pattern, options);
+    re.optimize();
+    return re;
+}
+
+const QRegularExpression& lineBreak() {
+    static const QRegularExpression re = compiled(QStringLiteral("\\r?\\n"));
+    return re;
+}
+
+bool isSurrogate(ushort c) {
+    return (c & 0xF800u) == 0xD800u;
+}
+
+// Qt asks PCRE to re-validate the whole subject on every match, which costs more than the
+// matches themselves on a package dump of several hundred kilobytes. Validate once here and
+// repair unpaired surrogates, so the matches may skip the check safely.
+QString trustedText(const QString& text) {
+    const ushort* data = text.utf16();
+    const qsizetype size = text.size();
+    bool any = false;
+    qsizetype i = 0;
+    for (; i + 64 <= size && !any; i += 64) {
+        unsigned found = 0; // branch-free inner loop so the compiler can vectorise it
+        for (qsizetype j = 0; j < 64; ++j)
+            found |= isSurrogate(data[i + j]) ? 1u : 0u;
+        any = found != 0;
+    }
+    for (; i < size && !any; ++i)
+        any = isSurrogate(data[i]);
+    if (!any || QStringView(text).isValidUtf16())
+        return text;
+
+    QString repaired = text;
+    for (qsizetype k = 0; k < repaired.size(); ++k) {
+        const QChar c = repaired.at(k);
+        if (c.isHighSurrogate() && k + 1 < repaired.size() && repaired.at(k + 1).isLowSurrogate())
+            ++k;
+        else if (c.isSurrogate())
+            repaired[k] = QChar::ReplacementCharacter;
+    }
+    return repaired;
+}
+
+QRegularExpressionMatch firstMatch(const QRegularExpression& re, const QString& trusted,
+                                   qsizetype from = 0) {
+    return re.match(trusted, from, QRegularExpression::NormalMatch, kTrustedSubject);
+}
+
+// Digits only; none when empty, not decimal or beyond 64 bits.
+std::optional<qint64> decimal(QStringView digits) {
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString escapedPermission() {
+    return QRegularExpression::escape(QLatin1String(targetPermission));
+}
+
+// "W: granted=true|false", optionally followed by ", userId=N".
+const QRegularExpression& permissionLine() {
+    static const QRegularExpression re = compiled(
+        escapedPermission() + QStringLiteral(": granted=(true|false)(?:, userId=(\\d+))?"));
+    return re;
+}
+
+const QRegularExpression& permissionGrant() {
+    static const QRegularExpression re =
+        compiled(escapedPermission() + QStringLiteral(": granted=(true|false)"));
+    return re;
+}
+
+const QRegularExpression& userHeader() {
+    static const QRegularExpression re =
+        compiled(QStringLiteral("^\\s*User\\s+(\\d+):"), QRegularExpression::MultilineOption);
+    return re;
+}
+
+// A user's section ends at the next user's header, and also where the next package entry
+// starts: an updated system app is listed twice, and the factory entry's permission lines
+// below must not be read as the current user's state.
+const QRegularExpression& sectionEnd() {
+    static const QRegularExpression re = compiled(
+        QStringLiteral("^\\s*(?:User\\s+\\d+:|Package \\[)"), QRegularExpression::MultilineOption);
+    return re;
+}
+
+PermissionStatus statusOf(QStringView granted) {
+    return granted == QLatin1String("true") ? PermissionStatus::granted : PermissionStatus::denied;
+}
+
+} // namespace
+
+std::optional<qint64> parseCurrentUser(const QString& output) {
+    return decimal(QStringView(output).trimmed());
+}
+
+bool listsTargetPackage(const QString& output) {
+    const QString wanted = QStringLiteral("package:") + QLatin1String(targetPackage);
+    const QStringList lines = output.split(lineBreak());
+    for (const QString& line : lines) {
+        if (QStringView(line).trimmed() == wanted)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> dumpVersionName(const QString& dump) {
+    static const QRegularExpression re = compiled(QStringLiteral("versionName=([^\\s]+)"));
+    const QRegularExpressionMatch m = firstMatch(re, trustedText(dump));
+    return m.hasMatch() ? std::optional<QString>(m.captured(1)) : std::nullopt;
+}
+
+std::optional<qint64> dumpVersionCode(const QString& dump) {
+    static const QRegularExpression re = compiled(QStringLiteral("\\bversionCode=(\\d+)\\b"));
+    const QRegularExpressionMatch m = firstMatch(re, trustedText(dump));
+    return m.hasMatch() ? decimal(m.capturedView(1)) : std::nullopt;
+}
+
+bool dumpDeclaresPermission(const QString& dump) {
+    return dump.contains(QLatin1String(targetPermission));
+}
+
+std::optional<PermissionStatus> checkPermissionAnswer(int exitCode, const QString& combinedOutput) {
+    if (exitCode != 0)
+        return std::nullopt;
+    bool denied = false;
+    const QStringList lines = combinedOutput.toLower().split(lineBreak());
+    for (const QString& line : lines) {
+        const QStringView answer = QStringView(line).trimmed();
+        if (answer == QLatin1String("granted"))
+            return PermissionStatus::granted; // "granted" anywhere outranks "denied"
+        denied = denied || answer == QLatin1String("denied");
+    }
+    return denied ? std::optional<PermissionStatus>(PermissionStatus::denied) : std::nullopt;
+}
+
+PermissionStatus permissionFromDump(const QString& dump, qint64 userId) {
+    const QString text = trustedText(dump);
+
+    // A line that names its user is the most precise answer.
+    QRegularExpressionMatchIterator lines =
+        permissionLine().globalMatch(text, 0, QRegularExpression::NormalMatch, kTrustedSubject);
+    while (lines.hasNext()) {
+        const QRegularExpressionMatch m = lines.next();
+        if (m.hasCaptured(2) && decimal(m.capturedView(2)) == userId)
+            return statusOf(m.capturedView(1));
+    }
+
+    // Then the first permission line inside the user's own section.
+    const QString userText = QString::number(userId);
+    QRegularExpressionMatchIterator headers =
+        userHeader().globalMatch(text, 0, QRegularExpression::NormalMatch, kTrustedSubject);
+    while (headers.hasNext()) {
+        const QRegularExpressionMatch header = headers.next();
+        if (header.capturedView(1) != userText)
+            continue;
+        const QRegularExpressionMatch next = firstMatch(sectionEnd(), text, header.capturedEnd(0));
+        const qsizetype end = next.hasMatch() ? next.capturedStart(0) : text.size();
+        const QRegularExpressionMatch grant =
+            firstMatch(permissionGrant(), text, header.capturedStart(0));
+        if (grant.hasMatch() && grant.capturedStart(0) < end)
+            return statusOf(grant.capturedView(1));
+        break; // only the first section headed for this user counts
+    }
+
+    // A line without a user stands for the owner only.
+    if (userId != 0)
+        return PermissionStatus::unknown;
+    lines = permissionLine().globalMatch(text, 0, QRegularExpression::NormalMatch, kTrustedSubject);
+    while (lines.hasNext()) {
+        const QRegularExpressionMatch m = lines.next();
+        if (!m.hasCaptured(2))
+            return statusOf(m.capturedView(1));
+    }
+    return PermissionStatus::unknown;
+}
+
+std::optional<AppVersion> parseVersion(const std::optional<QString>& versionName) {
+    if (!versionName)
+        return std::nullopt;
+    static const QRegularExpression re =
+        compiled(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?!\\d)"));
+    const QRegularExpressionMatch m = re.match(versionName->trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<qint64> major = decimal(m.capturedView(1));
+    const std::optional<qint64> minor = decimal(m.capturedView(2));
+    const std::optional<qint64> patch = decimal(m.capturedView(3));
+    if (!major || !minor || !patch)
+        return std::nullopt;
+    return AppVersion{*major, *minor, *patch};
+}
+
+VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
+                               std::optional<qint64> versionCode) {
+    const std::optional<AppVersion> version = parseVersion(versionName);
+    if (!version)
+        return {false, QStringLiteral("versionName 无法可靠解析")};
+    const int order = version->compareTo(minimumVersion);
+    if (order < 0)
+        return {false, QStringLiteral("版本低于 4.5.1")};
+    if (!versionCode)
+        return {false, QStringLiteral("versionCode 无法可靠解析")};
+    if (*versionCode >= minimumVersionCode)
+        return {true, order == 0 ? QStringLiteral("版本达到最低要求")
+                                 : QStringLiteral("版本高于最低要求")};
+    return {false, QStringLiteral("versionCode 低于 1212")};
+}
+
 } // namespace hezhang

@@ -1,0 +1,321 @@
+#include "Fixtures.h"
+
+#include "adb/DeviceParsing.h"
+
+#include <QTest>
+
+using namespace hezhang;
+
+namespace {
+
+// "serial/state/model" per device, "; " between devices: one readable line per listing.
+QString summary(const QList<AdbDevice>& devices) {
+    QStringList parts;
+    for (const AdbDevice& d : devices)
+        parts.append(d.serial + QLatin1Char('/') + stateName(d.state) + QLatin1Char('/') + d.model);
+    return parts.join(QStringLiteral("; "));
+}
+
+// "ColorOS 15", "MIUI -" for a family without a number, "none" when nothing is recognised.
+QString romSummary(const std::optional<RomInfo>& rom) {
+    if (!rom)
+        return QStringLiteral("none");
+    return rom->name + QLatin1Char(' ') +
+           (rom->majorVersion ? QString::number(*rom->majorVersion) : QStringLiteral("-"));
+}
+
+QString prop(const char* key, const char* value) {
+    return QStringLiteral("[%1]: [%2]\n").arg(QLatin1String(key), QLatin1String(value));
+}
+
+} // namespace
+
+class TestDeviceParsing : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deviceListFixtures_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("one ready phone") << "devices/one_ready.txt"
+                                         << "n311r05e/ready/M2012K11AC";
+        QTest::newRow("Windows form without usb:") << "devices/one_ready_windows.txt"
+                                                   << "n311r05e/ready/M2012K11AC";
+        QTest::newRow("unauthorized, no model") << "devices/unauthorized.txt"
+                                                << "UKQK8HZH99PBSCTW/unauthorized/";
+        QTest::newRow("offline") << "devices/offline.txt"
+                                 << "R5CX10ABCDE/offline/SM S9210";
+        QTest::newRow("several phones, in output order")
+            << "devices/several.txt"
+            << "n311r05e/ready/M2012K11AC; 10AE8J1YJA000B7/unauthorized/; "
+               "a1b2c3d4/ready/Redmi Note 12 5G; 192.168.1.23:5555/offline/PJD110";
+        QTest::newRow("recovery and sideload are listed as unsupported")
+            << "devices/recovery_sideload.txt"
+            << "n311r05e/unsupported/M2012K11AC; UKQK8HZH99PBSCTW/unsupported/PKB110";
+        QTest::newRow("no permissions") << "devices/no_permissions.txt"
+                                        << "4c1d2f8a/unsupported/";
+        QTest::newRow("CRLF line ends")
+            << "devices/crlf.txt"
+            << "n311r05e/ready/M2012K11AC; 10AE8J1YJA000B7/unauthorized/";
+        QTest::newRow("header only") << "devices/header_only.txt"
+                                     << "";
+    }
+
+    void deviceListFixtures() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, expected);
+        LOAD_FIXTURE(output, fixture);
+        QCOMPARE(summary(parseDeviceList(output)), expected);
+    }
+
+    void deviceListEdges_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("empty output") << ""
+                                      << "";
+        QTest::newRow("line of one field is skipped")
+            << "List of devices attached\nn311r05e\nabc device\n"
+            << "abc/ready/";
+        QTest::newRow("tab separated, no attributes") << "emulator-5554\tdevice\n"
+                                                      << "emulator-5554/ready/";
+        QTest::newRow("later model: wins") << "abc device model:First model:Second_One\n"
+                                           << "abc/ready/Second One";
+        QTest::newRow("model: with nothing after it") << "abc device model:\n"
+                                                      << "abc/ready/";
+        QTest::newRow("state words are exact") << "a Device\nb authorizing\nc host\n"
+                                               << "a/unsupported/; b/unsupported/; c/unsupported/";
+        QTest::newRow("a repeated line is reported twice") << "abc device\nabc device\n"
+                                                           << "abc/ready/; abc/ready/";
+        QTest::newRow("blank and padded lines") << "\r\n   \n  abc   offline  \r\n\n"
+                                                << "abc/offline/";
+    }
+
+    void deviceListEdges() {
+        QFETCH(QString, output);
+        QFETCH(QString, expected);
+        QCOMPARE(summary(parseDeviceList(output)), expected);
+    }
+
+    void listedDeviceIsNotYetDescribed() {
+        LOAD_FIXTURE(output, "devices/unauthorized.txt");
+        const QList<AdbDevice> devices = parseDeviceList(output);
+        QCOMPARE(devices.size(), 1);
+        QVERIFY(devices[0].manufacturer.isEmpty());
+        QVERIFY(devices[0].androidVersion.isEmpty());
+        QVERIFY(!devices[0].rom.has_value());
+        QCOMPARE(devices[0].displayName(), QStringLiteral("Android 手机"));
+    }
+
+    void readProperty_data() {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        const QString listing = prop("ro.product.manufacturer", "Xiaomi") +
+                                prop("ro.product.model", "M2012K11AC") +
+                                prop("ro.product.model.for_attestation", "other");
+        QTest::newRow("present") << listing << "ro.product.model"
+                                 << "M2012K11AC";
+        QTest::newRow("absent") << listing << "ro.build.version.release"
+                                << "";
+        QTest::newRow("longer key sharing the prefix is another key")
+            << prop("ro.product.model.for_attestation", "x") << "ro.product.model"
+            << "";
+        QTest::newRow("dots are literal") << prop("roXproductXmodel", "fake") << "ro.product.model"
+                                          << "";
+        QTest::newRow("dots are literal, real line later")
+            << prop("ro_product_model", "fake") + prop("ro.product.model", "real")
+            << "ro.product.model"
+            << "real";
+        QTest::newRow("other metacharacters in the key")
+            << prop("a+b(c)*[d]$", "odd") << "a+b(c)*[d]$"
+            << "odd";
+        QTest::newRow("value trimmed") << prop("k", "  V125 \t") << "k"
+                                       << "V125";
+        QTest::newRow("empty value") << prop("k", "") << "k"
+                                     << "";
+        QTest::newRow("brackets inside the value")
+            << prop("persist.sys.usb.config", "a [b] c") << "persist.sys.usb.config"
+            << "a [b] c";
+        QTest::newRow("first of two lines wins") << prop("k", "one") + prop("k", "two") << "k"
+                                                 << "one";
+        QTest::newRow("key must start the line") << QStringLiteral(" [k]: [v]\n") << "k"
+                                                 << "";
+        QTest::newRow("CRLF line ends")
+            << QStringLiteral("[a]: [1]\r\n[ro.product.model]: [PKB110]\r\n[b]: [2]\r\n")
+            << "ro.product.model"
+            << "PKB110";
+        QTest::newRow("CRCRLF line ends")
+            << QStringLiteral("[ro.product.model]: [PKB110]\r\r\n") << "ro.product.model"
+            << "PKB110";
+        QTest::newRow("last line without line end") << QStringLiteral("[k]: [v]") << "k"
+                                                    << "v";
+        QTest::newRow("value does not run into the next line")
+            << QStringLiteral("[k]: [v\n[j]: [w]\n") << "k"
+            << "";
+        QTest::newRow("lone surrogate elsewhere in the listing")
+            << QStringLiteral("[bad]: [") + QChar(0xD800) + QStringLiteral("]\n[k]: [v]\n") << "k"
+            << "v";
+    }
+
+    void readProperty() {
+        QFETCH(QString, properties);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QCOMPARE(hezhang::readProperty(properties, key), expected);
+    }
+
+    void detectRom_data() {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("expected");
+
+        const auto file = [](const char* name) {
+            return QStringLiteral("@getprop/") + QLatin1String(name);
+        };
+        QTest::newRow("MIUI 12.5") << file("xiaomi_miui125.txt") << "MIUI 12";
+        QTest::newRow("MIUI 12.5, CRLF") << file("xiaomi_miui125_crlf.txt") << "MIUI 12";
+        QTest::newRow("HyperOS beside the old MIUI name")
+            << file("xiaomi_hyperos2.txt") << "HyperOS 2";
+        QTest::newRow("ColorOS 15") << file("oppo_coloros15.txt") << "ColorOS 15";
+        QTest::newRow("ColorOS 16") << file("oppo_coloros16.txt") << "ColorOS 16";
+        QTest::newRow("OnePlus reads as ColorOS") << file("oneplus_coloros15.txt") << "ColorOS 15";
+        QTest::newRow("old OPPO through opporom")
+            << file("oppo_coloros7_opporom.txt") << "ColorOS 7";
+        QTest::newRow("vivo") << file("vivo_originos4.txt") << "none";
+        QTest::newRow("Samsung") << file("samsung_oneui61.txt") << "none";
+
+        QTest::newRow("MIUI V14") << prop("ro.miui.ui.version.name", "V14") << "MIUI 14";
+        QTest::newRow("MIUI V140") << prop("ro.miui.ui.version.name", "V140") << "MIUI 14";
+        QTest::newRow("MIUI V816 is divided once")
+            << prop("ro.miui.ui.version.name", "V816") << "MIUI 81";
+        QTest::newRow("MIUI V1250 is divided once only")
+            << prop("ro.miui.ui.version.name", "V1250") << "MIUI 125";
+        QTest::newRow("MIUI without digits") << prop("ro.miui.ui.version.name", "Vx") << "MIUI -";
+        QTest::newRow("number beyond 64 bits")
+            << prop("ro.miui.ui.version.name", "V99999999999999999999") << "MIUI -";
+        QTest::newRow("ColorOS wins over MIUI") << prop("ro.miui.ui.version.name", "V125") +
+                                                       prop("ro.build.version.oplusrom", "V15.0.0")
+                                                << "ColorOS 15";
+        QTest::newRow("oplusrom wins over opporom")
+            << prop("ro.build.version.opporom", "V7.2") + prop("ro.build.version.oplusrom", "V13.1")
+            << "ColorOS 13";
+        QTest::newRow("empty oplusrom falls back to opporom")
+            << prop("ro.build.version.oplusrom", "") + prop("ro.build.version.opporom", "V11")
+            << "ColorOS 11";
+        QTest::newRow("HyperOS wins over MIUI")
+            << prop("ro.miui.ui.version.name", "V816") + prop("ro.mi.os.version.name", "OS1.0")
+            << "HyperOS 1";
+        QTest::newRow("nothing") << ""
+                                 << "none";
+    }
+
+    void detectRom() {
+        QFETCH(QString, properties);
+        QFETCH(QString, expected);
+        if (properties.startsWith(QLatin1Char('@'))) {
+            LOAD_FIXTURE(listing, properties.mid(1));
+            QCOMPARE(romSummary(hezhang::detectRom(listing)), expected);
+        } else {
+            QCOMPARE(romSummary(hezhang::detectRom(properties)), expected);
+        }
+    }
+
+    void describeFromFixtures_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("manufacturer");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("displayName");
+
+        QTest::newRow("MIUI") << "xiaomi_miui125.txt"
+                              << "Xiaomi"
+                              << "M2012K11AC"
+                              << "11"
+                              << "Xiaomi M2012K11AC";
+        QTest::newRow("MIUI, CRLF") << "xiaomi_miui125_crlf.txt"
+                                    << "Xiaomi"
+                                    << "M2012K11AC"
+                                    << "11"
+                                    << "Xiaomi M2012K11AC";
+        QTest::newRow("HyperOS") << "xiaomi_hyperos2.txt"
+                                 << "Xiaomi"
+                                 << "24129PN74C"
+                                 << "15"
+                                 << "Xiaomi 24129PN74C";
+        QTest::newRow("ColorOS 16") << "oppo_coloros16.txt"
+                                    << "OPPO"
+                                    << "PLK110"
+                                    << "16"
+                                    << "OPPO PLK110";
+        QTest::newRow("OnePlus") << "oneplus_coloros15.txt"
+                                 << "OnePlus"
+                                 << "PJD110"
+                                 << "15"
+                                 << "OnePlus PJD110";
+        QTest::newRow("vivo") << "vivo_originos4.txt"
+                              << "vivo"
+                              << "V2309A"
+                              << "14"
+                              << "vivo V2309A";
+        QTest::newRow("Samsung") << "samsung_oneui61.txt"
+                                 << "samsung"
+                                 << "SM-S9210"
+                                 << "14"
+                                 << "samsung SM-S9210";
+    }
+
+    void describeFromFixtures() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, manufacturer);
+        QFETCH(QString, model);
+        QFETCH(QString, release);
+        QFETCH(QString, displayName);
+        LOAD_FIXTURE(listing, QStringLiteral("getprop/") + fixture);
+
+        const AdbDevice listed{QStringLiteral("n311r05e"),
+                               AdbDeviceState::ready,
+                               QStringLiteral("listed model"),
+                               {},
+                               {},
+                               std::nullopt};
+        const AdbDevice d = describeFromProperties(listed, listing);
+        QCOMPARE(d.serial, listed.serial);
+        QCOMPARE(stateName(d.state), stateName(listed.state));
+        QCOMPARE(d.manufacturer, manufacturer);
+        QCOMPARE(d.model, model);
+        QCOMPARE(d.androidVersion, release);
+        QCOMPARE(d.displayName(), displayName);
+        QCOMPARE(d.rom, hezhang::detectRom(listing));
+    }
+
+    void describeReplacesListedValues() {
+        const AdbDevice listed{QStringLiteral("UKQK8HZH99PBSCTW"),
+                               AdbDeviceState::ready,
+                               QStringLiteral("PKB110"),
+                               {},
+                               {},
+                               RomInfo{QStringLiteral("ColorOS"), 15}};
+
+        // No model property: the listed model is dropped, the maker alone names the phone.
+        const AdbDevice noModel = describeFromProperties(
+            listed, prop("ro.product.manufacturer", "OPPO") + prop("ro.product.odm.model", "x"));
+        QCOMPARE(noModel.model, QString());
+        QCOMPARE(noModel.displayName(), QStringLiteral("OPPO"));
+        // Nothing recognised this time: the ROM known before stays.
+        QCOMPARE(noModel.rom, listed.rom);
+
+        // A recognised ROM replaces the earlier one.
+        const AdbDevice miui =
+            describeFromProperties(listed, prop("ro.miui.ui.version.name", "V14"));
+        QCOMPARE(miui.rom, (RomInfo{QStringLiteral("MIUI"), 14}));
+
+        const AdbDevice empty = describeFromProperties(listed, QString());
+        QCOMPARE(empty.displayName(), QStringLiteral("Android 手机"));
+        QVERIFY(empty.androidVersion.isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDeviceParsing)
+#include "test_device_parsing.moc"

@@ -1,0 +1,126 @@
+#include "design/Badges.h"
+
+#include "design/Appearance.h"
+#include "design/Typography.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
+
+namespace hezhang {
+
+namespace {
+constexpr int kBadgeHeight = 22;
+constexpr int kBadgePaddingX = 9;
+constexpr int kBadgeGlyph = 12;
+constexpr int kBadgeGap = 4;
+constexpr int kNumberDiameter = 20;
+
+QFont badgeFont() {
+    return uiFont(12, 500);
+}
+QFont numberFont() {
+    return uiFont(11.5, 600);
+}
+
+qreal centredBaseline(const QFontMetricsF& metrics, qreal cy) {
+    return cy + (metrics.ascent() - metrics.descent()) / 2;
+}
+} // namespace
+
+ToneBadge::ToneBadge(const QString& label, HezhangTone tone, Glyph glyph, QWidget* parent)
+    : QWidget(parent), m_label(label), m_tone(tone), m_glyph(glyph) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followAppearance(this);
+}
+
+QSize ToneBadge::sizeHint() const {
+    const QFontMetricsF metrics(badgeFont());
+    qreal width = 2 * kBadgePaddingX + metrics.horizontalAdvance(m_label);
+    if (m_glyph != Glyph::none) {
+        width += kBadgeGlyph + kBadgeGap;
+    }
+    return QSize(qCeil(width), kBadgeHeight);
+}
+
+void ToneBadge::paintEvent(QPaintEvent*) {
+    const Palette& palette = currentPalette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill(0, (height() - kBadgeHeight) / 2.0, width(), kBadgeHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.*toneTint(m_tone));
+    painter.drawRoundedRect(pill, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
+    const QColor foreground = palette.*toneForeground(m_tone);
+    qreal x = kBadgePaddingX;
+    const qreal cy = pill.center().y();
+    if (m_glyph != Glyph::none) {
+        paintGlyph(painter, m_glyph, QRectF(x, cy - kBadgeGlyph / 2.0, kBadgeGlyph, kBadgeGlyph),
+                   foreground);
+        x += kBadgeGlyph + kBadgeGap;
+    }
+    const QFont font = badgeFont();
+    painter.setFont(font);
+    painter.setPen(foreground);
+    painter.drawText(QPointF(x, centredBaseline(QFontMetricsF(font), cy)), m_label);
+}
+
+NumberBadge::NumberBadge(int number, QWidget* parent) : QWidget(parent), m_number(number) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followAppearance(this);
+}
+
+QSize NumberBadge::sizeHint() const {
+    return QSize(kNumberDiameter, kNumberDiameter);
+}
+
+void NumberBadge::paintEvent(QPaintEvent*) {
+    const Palette& palette = currentPalette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle((width() - kNumberDiameter) / 2.0, (height() - kNumberDiameter) / 2.0,
+                        kNumberDiameter, kNumberDiameter);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.hover);
+    painter.drawEllipse(circle);
+    const QFont font = numberFont();
+    const QFontMetricsF metrics(font);
+    const QString text = QString::number(m_number);
+    painter.setFont(font);
+    painter.setPen(palette.textSecondary);
+    painter.drawText(QPointF(circle.center().x() - metrics.horizontalAdvance(text) / 2,
+                             centredBaseline(metrics, circle.center().y())),
+                     text);
+}
+
+Dot::Dot(PaletteColor color, qreal diameter, QWidget* parent)
+    : QWidget(parent), m_color(color), m_diameter(diameter) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    followAppearance(this);
+}
+
+void Dot::setColor(PaletteColor color) {
+    m_color = color;
+    update();
+}
+
+void Dot::setOpacity(qreal opacity) {
+    m_opacity = opacity;
+    update();
+}
+
+QSize Dot::sizeHint() const {
+    return QSize(qCeil(m_diameter), qCeil(m_diameter));
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(currentPalette().*m_color);
+    painter.drawEllipse(QRectF(rect()).center(), m_diameter / 2, m_diameter / 2);
+}
+
+} // namespace hezhang

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace hezhang {
+
+// A full-width card: surface fill, 1 px border, children stacked and stretched to its width
+// with a 1 px divider between neighbours.
+class ListCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListCard(QWidget* parent = nullptr);
+
+    void addChild(QWidget* child);
+    QList<QWidget*> items() const { return m_items; }
+
+    // The part of `rect` (in `widget`'s coordinates) that lies inside the card's rounded
+    // shape, or `rect` itself when the widget is not in a card. Children fill through it so
+    // that their backgrounds follow the card's corners.
+    static QPainterPath clippedFill(const QWidget* widget, const QRectF& rect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* m_layout;
+    QList<QWidget*> m_items;
+};
+
+} // namespace hezhang

@@ -1,0 +1,106 @@
+#include "design/ToolButton.h"
+
+#include "design/Metrics.h"
+#include "design/Typography.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
+
+namespace hezhang {
+
+using namespace metrics;
+
+namespace {
+constexpr int kToolLabelPadding = 8;
+constexpr int kToolLabelGap = 5;
+constexpr int kLinkArrowSize = 13;
+constexpr int kLinkGap = 3;
+constexpr int kLinkHeight = 24;
+} // namespace
+
+ToolButton::ToolButton(Glyph glyph, const QString& accessibilityLabel, const QString& textLabel,
+                       QWidget* parent)
+    : InteractiveSurface(parent), m_glyph(glyph), m_textLabel(textLabel) {
+    setFont(text::smallSecondary().font());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibilityLabel(accessibilityLabel);
+}
+
+QSize ToolButton::sizeHint() const {
+    if (m_textLabel.isEmpty()) {
+        return QSize(kToolButtonSize, kToolButtonSize);
+    }
+    const QFontMetricsF metrics(font());
+    const int width = qCeil(2 * kToolLabelPadding + kToolButtonGlyphSize + kToolLabelGap +
+                            metrics.horizontalAdvance(m_textLabel));
+    return QSize(width, kToolButtonSize);
+}
+
+void ToolButton::paintSurface(QPainter& painter, const InteractionState& state) {
+    const Palette& palette = currentPalette();
+    if (!state.enabled) {
+        painter.setOpacity(kDisabledOpacity);
+    }
+    if (state.hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.hover);
+        painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+    }
+    if (state.focused) {
+        const qreal inset = kFocusRingWidth / 2;
+        painter.setPen(QPen(palette.accent, kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                kControlRadius - inset, kControlRadius - inset);
+    }
+    const QColor content = state.hovered ? palette.text : palette.textSecondary;
+    const qreal cy = height() / 2.0;
+    const qreal glyphX =
+        m_textLabel.isEmpty() ? (width() - kToolButtonGlyphSize) / 2.0 : kToolLabelPadding;
+    paintGlyph(
+        painter, m_glyph,
+        QRectF(glyphX, cy - kToolButtonGlyphSize / 2.0, kToolButtonGlyphSize, kToolButtonGlyphSize),
+        content);
+    if (!m_textLabel.isEmpty()) {
+        const QFontMetricsF metrics(font());
+        painter.setFont(font());
+        painter.setPen(content);
+        painter.drawText(QPointF(glyphX + kToolButtonGlyphSize + kToolLabelGap,
+                                 cy + (metrics.ascent() - metrics.descent()) / 2),
+                         m_textLabel);
+    }
+}
+
+LinkButton::LinkButton(const QString& label, QWidget* parent)
+    : InteractiveSurface(parent), m_label(label) {
+    setFont(text::base().font());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibilityLabel(label);
+}
+
+QSize LinkButton::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return QSize(qCeil(metrics.horizontalAdvance(m_label) + kLinkGap + kLinkArrowSize) + 1,
+                 kLinkHeight);
+}
+
+void LinkButton::paintSurface(QPainter& painter, const InteractionState& state) {
+    const Palette& palette = currentPalette();
+    if (!state.enabled) {
+        painter.setOpacity(kDisabledOpacity);
+    }
+    QFont f = font();
+    f.setUnderline(state.hovered || state.focused);
+    const QFontMetricsF metrics(f);
+    const qreal cy = height() / 2.0;
+    painter.setFont(f);
+    painter.setPen(palette.accent);
+    painter.drawText(QPointF(0, cy + (metrics.ascent() - metrics.descent()) / 2), m_label);
+    const qreal x = metrics.horizontalAdvance(m_label) + kLinkGap;
+    paintGlyph(painter, Glyph::arrowRight,
+               QRectF(x, cy - kLinkArrowSize / 2.0, kLinkArrowSize, kLinkArrowSize),
+               palette.accent);
+}
+
+} // namespace hezhang

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "design/Glyph.h"
+#include "design/InteractiveSurface.h"
+
+namespace hezhang {
+
+// A small square glyph button, widened when it carries a text label after the glyph.
+class ToolButton : public InteractiveSurface {
+    Q_OBJECT
+public:
+    ToolButton(Glyph glyph, const QString& accessibilityLabel, const QString& textLabel = {},
+               QWidget* parent = nullptr);
+
+    void setOnPressed(Action onPressed) { setOnTap(std::move(onPressed)); }
+    QString textLabel() const { return m_textLabel; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSurface(QPainter& painter, const InteractionState& state) override;
+
+private:
+    Glyph m_glyph;
+    QString m_textLabel;
+};
+
+// The accent text link with a small right arrow, underlined while hovered or focused.
+class LinkButton : public InteractiveSurface {
+    Q_OBJECT
+public:
+    explicit LinkButton(const QString& label, QWidget* parent = nullptr);
+
+    QString label() const { return m_label; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintSurface(QPainter& painter, const InteractionState& state) override;
+
+private:
+    QString m_label;
+};
+
+} // namespace hezhang

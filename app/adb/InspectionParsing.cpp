@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStringMatcher>
 
 namespace hezhang {
 
@@ -105,6 +106,50 @@ const QRegularExpression& sectionEnd() {
     return re;
 }
 
+// Calls `visit` with each match of `pattern` that starts in text[from, to), in order, until it
+// returns true. Every match starts with `literal`: a plain string search finds the candidates
+// and the pattern is tried only there, which spares PCRE hunting a common first letter
+// through a dump of several hundred kilobytes. Occurrences of the literal never overlap.
+template <typename Visit>
+bool scanMatches(const QStringMatcher& literal, const QRegularExpression& pattern,
+                 const QString& trusted, qsizetype from, qsizetype to, Visit visit) {
+    for (qsizetype at = literal.indexIn(trusted, from); at >= 0 && at < to;
+         at = literal.indexIn(trusted, at + 1)) {
+        const QRegularExpressionMatch m =
+            pattern.match(trusted, at, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption | kTrustedSubject);
+        if (m.hasMatch() && visit(m))
+            return true;
+    }
+    return false;
+}
+
+const QStringMatcher& permissionName() {
+    static const QStringMatcher matcher(QString::fromLatin1(targetPermission));
+    return matcher;
+}
+
+// The first "User N:" header for this user. PCRE finds "User" quickly by its first letter,
+// but a pattern that starts at every line start makes it try each line of a long dump; so
+// the word is found first and the header pattern tried from the start of that word's line.
+QRegularExpressionMatch userHeaderFor(const QString& trusted, qint64 userId) {
+    static const QRegularExpression word = compiled(QStringLiteral("User\\s+\\d+:"));
+    const QString wanted = QString::number(userId);
+    QRegularExpressionMatchIterator words =
+        word.globalMatch(trusted, 0, QRegularExpression::NormalMatch, kTrustedSubject);
+    while (words.hasNext()) {
+        const qsizetype at = words.next().capturedStart(0);
+        const qsizetype lineStart =
+            at == 0 ? 0 : trusted.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
+        const QRegularExpressionMatch header =
+            userHeader().match(trusted, lineStart, QRegularExpression::NormalMatch,
+                               QRegularExpression::AnchorAtOffsetMatchOption | kTrustedSubject);
+        if (header.hasMatch() && header.capturedView(1) == wanted)
+            return header;
+    }
+    return {};
+}
+
 PermissionStatus statusOf(QStringView granted) {
     return granted == QLatin1String("true") ? PermissionStatus::granted : PermissionStatus::denied;
 }
@@ -158,41 +203,34 @@ std::optional<PermissionStatus> checkPermissionAnswer(int exitCode, const QStrin
 PermissionStatus permissionFromDump(const QString& dump, qint64 userId) {
     const QString text = trustedText(dump);
 
-    // A line that names its user is the most precise answer.
-    QRegularExpressionMatchIterator lines =
-        permissionLine().globalMatch(text, 0, QRegularExpression::NormalMatch, kTrustedSubject);
-    while (lines.hasNext()) {
-        const QRegularExpressionMatch m = lines.next();
-        if (m.hasCaptured(2) && decimal(m.capturedView(2)) == userId)
-            return statusOf(m.capturedView(1));
-    }
+    std::optional<PermissionStatus> found;
+    const auto take = [&found](const QRegularExpressionMatch& m) {
+        found = statusOf(m.capturedView(1));
+        return true;
+    };
 
-    // Then the first permission line inside the user's own section.
-    const QString userText = QString::number(userId);
-    QRegularExpressionMatchIterator headers =
-        userHeader().globalMatch(text, 0, QRegularExpression::NormalMatch, kTrustedSubject);
-    while (headers.hasNext()) {
-        const QRegularExpressionMatch header = headers.next();
-        if (header.capturedView(1) != userText)
-            continue;
+    // A line that names its user is the most precise answer.
+    if (scanMatches(permissionName(), permissionLine(), text, 0, text.size(),
+                    [&](const QRegularExpressionMatch& m) {
+                        return m.hasCaptured(2) && decimal(m.capturedView(2)) == userId && take(m);
+                    }))
+        return *found;
+
+    // Then the first permission line inside the first section headed for this user.
+    const QRegularExpressionMatch header = userHeaderFor(text, userId);
+    if (header.hasMatch()) {
         const QRegularExpressionMatch next = firstMatch(sectionEnd(), text, header.capturedEnd(0));
         const qsizetype end = next.hasMatch() ? next.capturedStart(0) : text.size();
-        const QRegularExpressionMatch grant =
-            firstMatch(permissionGrant(), text, header.capturedStart(0));
-        if (grant.hasMatch() && grant.capturedStart(0) < end)
-            return statusOf(grant.capturedView(1));
-        break; // only the first section headed for this user counts
+        if (scanMatches(permissionName(), permissionGrant(), text, header.capturedStart(0), end,
+                        take))
+            return *found;
     }
 
     // A line without a user stands for the owner only.
-    if (userId != 0)
-        return PermissionStatus::unknown;
-    lines = permissionLine().globalMatch(text, 0, QRegularExpression::NormalMatch, kTrustedSubject);
-    while (lines.hasNext()) {
-        const QRegularExpressionMatch m = lines.next();
-        if (!m.hasCaptured(2))
-            return statusOf(m.capturedView(1));
-    }
+    if (userId == 0 &&
+        scanMatches(permissionName(), permissionLine(), text, 0, text.size(),
+                    [&](const QRegularExpressionMatch& m) { return !m.hasCaptured(2) && take(m); }))
+        return *found;
     return PermissionStatus::unknown;
 }
 

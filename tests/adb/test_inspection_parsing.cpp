@@ -215,6 +215,9 @@ private Q_SLOTS:
                                                      << qint64(10) << "granted";
         QTest::newRow("User 1 is not User 10") << "  User 10:\n    " + W + ": granted=true\n"
                                                << qint64(1) << "unknown";
+        QTest::newRow("header must start its line")
+            << "  queries of User 10: x\n    " + W + ": granted=true\n"
+            << qint64(10) << "unknown";
         QTest::newRow("section ends at the next user")
             << "  User 10: installed=true\n    gids=[3003]\n  User 11: installed=true\n    " + W +
                    ": granted=true\n"

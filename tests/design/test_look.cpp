@@ -2,6 +2,7 @@
 // unintended change of the look fails. Set HEZHANG_UPDATE_REFERENCES=1 to write them anew.
 #include "design/Appearance.h"
 #include "design/Badges.h"
+#include "design/GlyphTile.h"
 #include "design/HezhangButton.h"
 #include "design/ListCard.h"
 #include "design/ListRow.h"
@@ -27,8 +28,9 @@ namespace {
 
 // A channel may differ this much before the pixel counts as different (antialiasing).
 constexpr int kChannelTolerance = 16;
-// Share of different pixels allowed.
-constexpr double kDifferentShare = 0.01;
+// Share of different pixels allowed where text is drawn; pictures without text must match.
+constexpr double kTextShare = 0.01;
+constexpr double kShapeShare = 0.0005;
 
 // The window background with the components on it.
 class Canvas : public QWidget {
@@ -56,6 +58,7 @@ struct Case {
     QString name;
     int width;
     qreal ratio;
+    double share;
     std::function<Canvas*()> build;
 };
 
@@ -76,6 +79,7 @@ Canvas* buttons() {
     return canvas;
 }
 
+// No text: these pictures must match almost exactly.
 Canvas* statuses() {
     auto* canvas = new Canvas(true);
     for (HezhangStatus status :
@@ -83,9 +87,13 @@ Canvas* statuses() {
           HezhangStatus::running}) {
         canvas->add(new StatusIcon(status));
     }
-    canvas->add(new ToneBadge(QStringLiteral("满足要求"), HezhangTone::green, Glyph::check));
-    canvas->add(new ToneBadge(QStringLiteral("待修复"), HezhangTone::neutral));
-    canvas->add(new NumberBadge(2));
+    for (HezhangTone tone : {HezhangTone::neutral, HezhangTone::green, HezhangTone::red}) {
+        auto* tile = new GlyphTile(44, 22, 10);
+        tile->setFill(toneTint(tone));
+        tile->setGlyph(Glyph::phone, toneForeground(tone));
+        canvas->add(tile);
+    }
+    canvas->add(new Dot(&Palette::amber, 7));
     canvas->finish();
     return canvas;
 }
@@ -118,6 +126,14 @@ Canvas* card() {
     second->setTrailing(new ToneBadge(QStringLiteral("待修复"), HezhangTone::neutral));
     list->addChild(second);
     canvas->add(list);
+    auto* badges = new QWidget;
+    auto* line = new QHBoxLayout(badges);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(new ToneBadge(QStringLiteral("满足要求"), HezhangTone::green, Glyph::check));
+    line->addWidget(new ToneBadge(QStringLiteral("需要更新"), HezhangTone::amber));
+    line->addWidget(new NumberBadge(2));
+    line->addStretch(1);
+    canvas->add(badges);
     canvas->add(new ProgressSteps({{QStringLiteral("检查禾账状态"), HezhangStatus::done},
                                    {QStringLiteral("写入修复授权"), HezhangStatus::pending}}));
     return canvas;
@@ -153,18 +169,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("brightness");
         QTest::addColumn<int>("width");
         QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<double>("share");
         const QList<Case> cases{
-            {QStringLiteral("buttons"), 420, 1.0, buttons},
-            {QStringLiteral("buttons-2x"), 420, 2.0, buttons},
-            {QStringLiteral("statuses"), 360, 1.0, statuses},
-            {QStringLiteral("notices"), 360, 1.0, notices},
-            {QStringLiteral("card"), 440, 1.0, card},
+            {QStringLiteral("buttons"), 420, 1.0, kTextShare, buttons},
+            {QStringLiteral("buttons-2x"), 420, 2.0, kTextShare, buttons},
+            {QStringLiteral("statuses"), 330, 2.0, kShapeShare, statuses},
+            {QStringLiteral("notices"), 360, 1.0, kTextShare, notices},
+            {QStringLiteral("card"), 440, 1.0, kTextShare, card},
         };
         for (const Case& c : cases) {
             for (Brightness b : {Brightness::light, Brightness::dark}) {
                 const QString file = c.name + (b == Brightness::light ? QStringLiteral("-light")
                                                                       : QStringLiteral("-dark"));
-                QTest::newRow(qPrintable(file)) << c.name << int(b) << c.width << c.ratio;
+                QTest::newRow(qPrintable(file))
+                    << c.name << int(b) << c.width << c.ratio << c.share;
             }
         }
     }
@@ -174,6 +192,7 @@ private Q_SLOTS:
         QFETCH(int, brightness);
         QFETCH(int, width);
         QFETCH(qreal, ratio);
+        QFETCH(double, share);
         const QMap<QString, std::function<Canvas*()>> builders{
             {QStringLiteral("buttons"), buttons},   {QStringLiteral("buttons-2x"), buttons},
             {QStringLiteral("statuses"), statuses}, {QStringLiteral("notices"), notices},
@@ -223,11 +242,10 @@ private Q_SLOTS:
                 }
             }
         }
-        const double share = double(different) / (qint64(actual.width()) * actual.height());
-        QVERIFY2(share <= kDifferentShare,
-                 qPrintable(QStringLiteral("%1 % of the pixels differ; see %2")
-                                .arg(share * 100, 0, 'f', 2)
-                                .arg(keep())));
+        const double differing = double(different) / (qint64(actual.width()) * actual.height());
+        QVERIFY2(differing <= share, qPrintable(QStringLiteral("%1 % of the pixels differ; see %2")
+                                                    .arg(differing * 100, 0, 'f', 2)
+                                                    .arg(keep())));
     }
 };
 

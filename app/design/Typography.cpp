@@ -33,7 +33,10 @@ QFont uiFont(qreal pixelSize, int weight) {
     // Point sizes keep fractional pixel sizes such as 11.5; Qt's logical DPI is 96.
     font.setPointSizeF(pixelSize * 72.0 / kLogicalDpi);
     font.setWeight(QFont::Weight(weight));
+#ifndef Q_OS_WIN
+    // Unhinted outlines keep fractional sizes exact and renderings identical between runs.
     font.setHintingPreference(QFont::PreferNoHinting);
+#endif
     return font;
 }
 

@@ -18,11 +18,6 @@ QRegularExpression compiled(const QString& pattern,
     return re;
 }
 
-const QRegularExpression& lineBreak() {
-    static const QRegularExpression re = compiled(QStringLiteral("\\r?\\n"));
-    return re;
-}
-
 bool isSurrogate(ushort c) {
     return (c & 0xF800u) == 0xD800u;
 }
@@ -55,6 +50,12 @@ QString trustedText(const QString& text) {
             repaired[k] = QChar::ReplacementCharacter;
     }
     return repaired;
+}
+
+// Qt refuses to split or match ill-formed UTF-16 at all, which would lose every line.
+QStringList splitLines(const QString& text) {
+    static const QRegularExpression lineBreak = compiled(QStringLiteral("\\r?\\n"));
+    return trustedText(text).split(lineBreak);
 }
 
 QRegularExpression propertyPattern(const QString& key) {
@@ -137,7 +138,7 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
     const QString modelPrefix = QStringLiteral("model:");
 
     QList<AdbDevice> devices;
-    const QStringList lines = devicesOutput.split(lineBreak());
+    const QStringList lines = splitLines(devicesOutput);
     for (const QString& rawLine : lines) {
         const QString line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1String("List of devices")))

@@ -17,11 +17,6 @@ QRegularExpression compiled(const QString& pattern,
     return re;
 }
 
-const QRegularExpression& lineBreak() {
-    static const QRegularExpression re = compiled(QStringLiteral("\\r?\\n"));
-    return re;
-}
-
 bool isSurrogate(ushort c) {
     return (c & 0xF800u) == 0xD800u;
 }
@@ -54,6 +49,12 @@ QString trustedText(const QString& text) {
             repaired[k] = QChar::ReplacementCharacter;
     }
     return repaired;
+}
+
+// Qt refuses to split or match ill-formed UTF-16 at all, which would lose every line.
+QStringList splitLines(const QString& text) {
+    static const QRegularExpression lineBreak = compiled(QStringLiteral("\\r?\\n"));
+    return trustedText(text).split(lineBreak);
 }
 
 QRegularExpressionMatch firstMatch(const QRegularExpression& re, const QString& trusted,
@@ -162,7 +163,7 @@ std::optional<qint64> parseCurrentUser(const QString& output) {
 
 bool listsTargetPackage(const QString& output) {
     const QString wanted = QStringLiteral("package:") + QLatin1String(targetPackage);
-    const QStringList lines = output.split(lineBreak());
+    const QStringList lines = splitLines(output);
     for (const QString& line : lines) {
         if (QStringView(line).trimmed() == wanted)
             return true;
@@ -190,7 +191,7 @@ std::optional<PermissionStatus> checkPermissionAnswer(int exitCode, const QStrin
     if (exitCode != 0)
         return std::nullopt;
     bool denied = false;
-    const QStringList lines = combinedOutput.toLower().split(lineBreak());
+    const QStringList lines = splitLines(combinedOutput.toLower());
     for (const QString& line : lines) {
         const QStringView answer = QStringView(line).trimmed();
         if (answer == QLatin1String("granted"))
@@ -239,7 +240,7 @@ std::optional<AppVersion> parseVersion(const std::optional<QString>& versionName
         return std::nullopt;
     static const QRegularExpression re =
         compiled(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?!\\d)"));
-    const QRegularExpressionMatch m = re.match(versionName->trimmed());
+    const QRegularExpressionMatch m = re.match(trustedText(versionName->trimmed()));
     if (!m.hasMatch())
         return std::nullopt;
     const std::optional<qint64> major = decimal(m.capturedView(1));

@@ -88,6 +88,9 @@ private Q_SLOTS:
                                                << "a/unsupported/; b/unsupported/; c/unsupported/";
         QTest::newRow("a repeated line is reported twice") << "abc device\nabc device\n"
                                                            << "abc/ready/; abc/ready/";
+        QTest::newRow("ill-formed text loses no other line")
+            << "a device\n" + QString(QChar(0xD800)) + " offline\nc device\n"
+            << "a/ready/; " + QString(QChar::ReplacementCharacter) + "/offline/; c/ready/";
         QTest::newRow("blank and padded lines") << "\r\n   \n  abc   offline  \r\n\n"
                                                 << "abc/offline/";
     }

@@ -86,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("only a longer name without a dot") << "package:com.corvanta.hezhangx\n"
                                                           << false;
         QTest::newRow("name without the prefix") << "com.corvanta.hezhang\n" << false;
+        QTest::newRow("after an ill-formed line")
+            << QString(QChar(0xDC00)) + "\npackage:com.corvanta.hezhang\n"
+            << true;
         QTest::newRow("nothing") << "" << false;
     }
 
@@ -161,6 +164,8 @@ private Q_SLOTS:
         QTest::newRow("stock Android has no such command")
             << 255 << "Unknown command: check-permission" << kNone;
         QTest::newRow("answer with a non-zero exit") << 1 << "granted" << kNone;
+        QTest::newRow("after an ill-formed line") << 0 << QString(QChar(0xD800)) + "\ngranted\n"
+                                                  << "granted";
         QTest::newRow("no answer line") << 0 << "permission granted" << kNone;
         QTest::newRow("nothing") << 0 << "" << kNone;
     }
@@ -276,6 +281,7 @@ private Q_SLOTS:
                                 << "4.5.3";
         QTest::newRow("leading zeros") << "04.05.01"
                                        << "4.5.1";
+        QTest::newRow("ill-formed suffix") << "4.5.1" + QString(QChar(0xD800)) << "4.5.1";
         QTest::newRow("two parts") << "4.5" << kNone;
         QTest::newRow("leading letter") << "v4.5.1" << kNone;
         QTest::newRow("part beyond 64 bits") << "4.5.99999999999999999999" << kNone;

@@ -129,8 +129,8 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
 
 QCoro::Task<PermissionStatus> AdbClient::readPermission(QString serial, qint64 userId,
                                                         std::optional<QString> dumpsysOutput) {
-    const QStringList viaCmd =
-        checkPermissionArguments(serial, {QStringLiteral("cmd"), QStringLiteral("package")}, userId);
+    const QStringList viaCmd = checkPermissionArguments(
+        serial, {QStringLiteral("cmd"), QStringLiteral("package")}, userId);
     const AdbCommandResult first = co_await runCheck(viaCmd);
     if (auto answer = checkPermissionAnswer(first.exitCode, first.combinedOutput()))
         co_return *answer;

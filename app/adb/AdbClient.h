@@ -5,9 +5,9 @@
 #include "AdbToolchain.h"
 #include "PhoneInspection.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

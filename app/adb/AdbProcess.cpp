@@ -1,9 +1,9 @@
 #include "AdbProcess.h"
 
-#include <QProcess>
-#include <QStringDecoder>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
+#include <QProcess>
+#include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -33,8 +33,8 @@ QString decodeStrict(const QByteArray& bytes, const char* channel) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw LinkError(QStringLiteral("adb 的%1不是有效的 UTF-8 文本")
-                            .arg(QString::fromLatin1(channel)));
+        throw LinkError(
+            QStringLiteral("adb 的%1不是有效的 UTF-8 文本").arg(QString::fromLatin1(channel)));
     return text;
 }
 

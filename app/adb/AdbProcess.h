@@ -2,8 +2,8 @@
 
 #include "AdbCommand.h"
 
-#include <QStringList>
 #include <qcoro/qcorotask.h>
+#include <QStringList>
 
 namespace hezhang {
 
@@ -11,6 +11,7 @@ namespace hezhang {
 // the grace period. Throws LinkError when the program cannot start or its output is not
 // valid UTF-8; never throws for a non-zero exit or a time-out.
 QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
-                                         std::chrono::milliseconds timeout, QString workingDirectory);
+                                         std::chrono::milliseconds timeout,
+                                         QString workingDirectory);
 
 } // namespace hezhang

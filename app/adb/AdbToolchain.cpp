@@ -3,11 +3,11 @@
 #include "AdbProcess.h"
 
 #include <QCoreApplication>
+#include <qcoro/qcorotimer.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <qcoro/qcorotimer.h>
 
 namespace hezhang {
 
@@ -74,12 +74,13 @@ QString AdbToolchain::executable() {
 QString AdbToolchain::locate() const {
     const QChar sep = separator();
     const QString beside = m_options.programDir() + sep + QStringLiteral("platform-tools") + sep +
-                           kCheckedFiles.first();
+                           m_options.files.value(0);
     if (fileExists(beside))
         return beside;
     QString below = m_options.currentDir();
-    for (const QString& part : kSecondPlace)
+    for (const QString& part : kSecondPlace.mid(0, kSecondPlace.size() - 1))
         below += sep + part;
+    below += sep + m_options.files.value(0);
     if (fileExists(below))
         return below;
     throw ToolchainError(QStringLiteral("安装包中缺少手机连接组件"));
@@ -88,7 +89,7 @@ QString AdbToolchain::locate() const {
 QCoro::Task<> AdbToolchain::verify() {
     const QString path = executable();
     const QString dir = path.left(path.lastIndexOf(separator()));
-    for (const QString& name : kCheckedFiles) {
+    for (const QString& name : m_options.files) {
         const QString filePath = dir + separator() + name;
         if (!fileExists(filePath))
             throw ToolchainError(QStringLiteral("手机连接组件缺少文件：") + name);

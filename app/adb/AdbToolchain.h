@@ -2,10 +2,10 @@
 
 #include "AdbCommand.h"
 
+#include <qcoro/qcorotask.h>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -22,6 +22,8 @@ class AdbToolchain {
 public:
     struct Options {
         DigestTable digests = deliveredAdbDigests();
+        // The files verify() checks, in order; the first is the executable.
+        QStringList files = checkedFiles();
         // Where the running program lives and the current directory; overridable for tests.
         std::function<QString()> programDir;
         std::function<QString()> currentDir;
@@ -30,7 +32,7 @@ public:
     AdbToolchain();
     explicit AdbToolchain(Options options);
 
-    // The files checked by verify(), in order; the first is the executable.
+    // The delivered files of this platform, in the order they are checked.
     static const QStringList& checkedFiles();
     static QChar separator();
 
@@ -40,8 +42,8 @@ public:
     bool isLocated() const { return !m_executable.isEmpty(); }
 
     QCoro::Task<> verify();
-    QCoro::Task<AdbCommandResult> execute(QStringList arguments,
-                                          std::chrono::milliseconds timeout = defaultCommandTimeout);
+    QCoro::Task<AdbCommandResult>
+    execute(QStringList arguments, std::chrono::milliseconds timeout = defaultCommandTimeout);
 
 private:
     Options m_options;

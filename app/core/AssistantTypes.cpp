@@ -65,7 +65,8 @@ QString errorCodeName(AssistantErrorCode code) {
 }
 
 bool isWaitingStage(AssistantStage stage) {
-    return stage == AssistantStage::noDevice || stage == AssistantStage::phoneConfirmationRequired ||
+    return stage == AssistantStage::noDevice ||
+           stage == AssistantStage::phoneConfirmationRequired ||
            stage == AssistantStage::connectionUnstable ||
            stage == AssistantStage::unsupportedDeviceState;
 }

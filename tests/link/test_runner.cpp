@@ -1,0 +1,201 @@
+#include "adb/AdbClient.h"
+#include "FakeAdb.h"
+#include "TestUtil.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+
+using namespace hezhang;
+using namespace hezhang::test;
+
+namespace {
+
+const QStringList kVersion{QStringLiteral("version")};
+const QStringList kStartServer{QStringLiteral("start-server")};
+const QStringList kDevices{QStringLiteral("devices"), QStringLiteral("-l")};
+
+bool processAlive(const QString& pidFile) {
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 pid = file.readAll().toLongLong();
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+} // namespace
+
+class TestRunner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runPassesArgumentsAndReturnsOutput() {
+        FakeAdb adb;
+        adb.on(kDevices, Reply::out(QStringLiteral("List of devices attached\n\n"))
+                             .withStderr(QStringLiteral("note\n")));
+        auto client = adb.client();
+        const AdbCommandResult r = runSync(client->run(kDevices));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.standardOutput, QStringLiteral("List of devices attached\n\n"));
+        QCOMPARE(r.combinedOutput(), QStringLiteral("List of devices attached\n\n\nnote"));
+        QVERIFY(!r.timedOut);
+        QCOMPARE(adb.calls(), QList<QStringList>{kDevices});
+
+        const QStringList odd{QStringLiteral("-s"), QStringLiteral("a b\"c;$(x)"),
+                              QStringLiteral("shell"), QStringLiteral("echo")};
+        adb.on(odd, Reply::out(QStringLiteral("x\n")));
+        QCOMPARE(runSync(client->shell(QStringLiteral("a b\"c;$(x)"), {QStringLiteral("echo")}))
+                     .combinedOutput(),
+                 QStringLiteral("x"));
+        QCOMPARE(adb.calls().last(), odd); // arguments reach adb one by one, never through a shell
+    }
+
+    void failuresOfRun_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("non-zero exit, no output")
+            << Reply::out(QString(), 1) << QStringLiteral("手机连接组件执行失败");
+        QTest::newRow("non-zero exit with output")
+            << Reply::err(QStringLiteral("error: device 'XY12345678' not found\n"))
+            << QStringLiteral("error: device 'XY12345678' not found");
+        QTest::newRow("both streams")
+            << Reply::out(QStringLiteral("out\n"), 3).withStderr(QStringLiteral("err"))
+            << QStringLiteral("out\n\nerr");
+    }
+
+    void failuresOfRun() {
+        QFETCH(Reply, reply);
+        QFETCH(QString, message);
+        FakeAdb adb;
+        adb.on(kDevices, reply);
+        auto client = adb.client();
+        EXPECT_ADB_ERROR(e, client->run(kDevices));
+        QCOMPARE(e.message(), message);
+        QVERIFY(e.result().has_value());
+        QCOMPARE(e.result()->exitCode, reply.json.value(QStringLiteral("exit")).toInt());
+        QVERIFY(!e.timedOut());
+    }
+
+    void hungAdbIsTerminatedThenKilled() {
+        FakeAdb adb;
+        const QString pidFile = adb.root() + QStringLiteral("/pid");
+        adb.on(kDevices, Reply::out(QStringLiteral("partial\n"))
+                             .set("hang", true)
+                             .set("ignoreTerm", true)
+                             .set("pidFile", pidFile));
+        auto client = adb.client();
+        EXPECT_ADB_ERROR(e, client->run(kDevices, std::chrono::milliseconds(300)));
+        QCOMPARE(e.message(), QStringLiteral("等待手机响应超时"));
+        QVERIFY(e.timedOut());
+        QVERIFY(e.result().has_value());
+        QVERIFY(e.result()->timedOut);
+        QCOMPARE(e.result()->exitCode, -1);
+        QVERIFY(!processAlive(pidFile));
+    }
+
+    void descendantHoldingThePipesCannotStallARun() {
+        FakeAdb adb;
+        adb.on(kVersion, Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n"))
+                             .set("descendantMs", 20000));
+        auto client = adb.client();
+        const AdbCommandResult r = runSync(client->run(kVersion));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.standardOutput, QStringLiteral("Android Debug Bridge version 1.0.41\n"));
+        QVERIFY(!r.timedOut);
+    }
+
+    void startAndDecodeFailures() {
+        FakeAdb adb;
+        adb.on(kDevices, Reply::out(QStringLiteral("List of devices attached\n"))
+                             .set("invalidUtf8", QStringLiteral("stdout")));
+        auto client = adb.client();
+        EXPECT_ADB_ERROR(run, client->run(kDevices));
+        QVERIFY2(run.message().startsWith(QStringLiteral("无法启动手机连接组件：")),
+                 qPrintable(run.message()));
+        QVERIFY(!run.result());
+        EXPECT_ADB_ERROR(check, client->runCheck(kDevices));
+        QVERIFY(check.message().startsWith(QStringLiteral("无法执行手机状态检查：")));
+
+        // adb deleted after start-up: the path is fixed, starting it fails.
+        adb.on(kVersion, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on(kStartServer, Reply::out(QString()));
+        QCOMPARE(runSync(client->prepare()), QStringLiteral("1.0.41"));
+        QVERIFY(QFile::remove(adb.adbPath()));
+        EXPECT_ADB_ERROR(gone, client->run(kVersion));
+        QVERIFY2(gone.message().startsWith(QStringLiteral("无法启动手机连接组件：")) &&
+                     gone.message().size() > 11,
+                 qPrintable(gone.message()));
+        QVERIFY(!gone.timedOut());
+    }
+
+    void largeOutputArrivesWhole() {
+        FakeAdb adb;
+        const QString line = QStringLiteral("  android.permission.X: granted=true 汉字\n");
+        adb.on(kDevices, Reply::out(line).set("stdoutRepeat", 100000));
+        auto client = adb.client();
+        const AdbCommandResult r = runSync(client->run(kDevices));
+        QCOMPARE(r.standardOutput.size(), line.size() * 100000);
+        QVERIFY(r.standardOutput.endsWith(line));
+    }
+
+    void runCheckToleratesAnswersButNotLostPhones_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("unknown command, 255")
+            << Reply::out(QStringLiteral("Unknown command: check-permission\n"), 255) << false;
+        QTest::newRow("plain error, 1")
+            << Reply::err(QStringLiteral("cmd: Failure calling service")) << false;
+        QTest::newRow("device offline")
+            << Reply::err(QStringLiteral("error: device offline")) << true;
+        QTest::newRow("no devices")
+            << Reply::err(QStringLiteral("error: no devices/emulators found")) << true;
+        QTest::newRow("connection closed, any case")
+            << Reply::err(QStringLiteral("error: Connection Closed")) << true;
+        QTest::newRow("lost words but exit 0")
+            << Reply::out(QStringLiteral("device offline\n"), 0) << false;
+    }
+
+    void runCheckToleratesAnswersButNotLostPhones() {
+        QFETCH(Reply, reply);
+        QFETCH(bool, raises);
+        FakeAdb adb;
+        adb.on(kDevices, reply);
+        auto client = adb.client();
+        const auto error = adbErrorOf(client->runCheck(kDevices));
+        QCOMPARE(error.has_value(), raises);
+        if (error) {
+            QCOMPARE(error->message(), error->result()->combinedOutput());
+            QVERIFY(!error->timedOut());
+        }
+    }
+
+    void prepareVerifiesThenRunsVersionAndServer() {
+        FakeAdb adb;
+        adb.on(kVersion, Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n"
+                                                   "Version 29.0.6-debian\n")));
+        adb.on(kStartServer,
+               Reply::err(QStringLiteral("* daemon not running; starting now at tcp:5037\n"
+                                         "* daemon started successfully\n"),
+                          0));
+        auto client = adb.client();
+        QCOMPARE(runSync(client->prepare()),
+                 QStringLiteral("Android Debug Bridge version 1.0.41\nVersion 29.0.6-debian"));
+        QCOMPARE(adb.calls(), (QList<QStringList>{kVersion, kStartServer}));
+
+        adb.on(kStartServer, Reply::err(QStringLiteral("cannot bind 'tcp:5037'")));
+        EXPECT_ADB_ERROR(e, client->prepare());
+        QCOMPARE(e.message(), QStringLiteral("cannot bind 'tcp:5037'"));
+    }
+
+    void combinedOutputTrimsTheJoin() {
+        QCOMPARE((AdbCommandResult{0, QStringLiteral("a\n"), QString(), false}).combinedOutput(),
+                 QStringLiteral("a"));
+        QCOMPARE((AdbCommandResult{0, QString(), QString(), false}).combinedOutput(), QString());
+        QCOMPARE((AdbCommandResult{0, QString(), QStringLiteral(" e "), false}).combinedOutput(),
+                 QStringLiteral("e"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunner)
+#include "test_runner.moc"

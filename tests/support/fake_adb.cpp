@@ -1,0 +1,153 @@
+// A scripted stand-in for adb. It answers each argument list as the test's JSON script says
+// and records every argument list it receives.
+//
+//   FAKE_ADB_SCRIPT  {"rules": [{"args": [...], "prefix": false, "responses": [R, ...]}],
+//                     "fallback": R}
+//   FAKE_ADB_LOG     one JSON array of arguments per line, appended
+//
+// A response R: stdout, stderr (text), stdoutFile (path), stdoutRepeat (times), exit,
+// delayMs, hang, ignoreTerm, descendantMs (a child that keeps the pipes open),
+// invalidUtf8 ("stdout" or "stderr"), pidFile (where to write the process id). The responses of a
+// rule are used in turn; the last one repeats. Hit counts live in "<script>.state".
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QJsonObject readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void writeJson(const QString& path, const QJsonObject& object) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+bool matches(const QJsonObject& rule, const QStringList& args) {
+    const QJsonArray expected = rule.value(QLatin1String("args")).toArray();
+    const bool prefix = rule.value(QLatin1String("prefix")).toBool();
+    if (prefix ? args.size() < expected.size() : args.size() != expected.size())
+        return false;
+    for (int i = 0; i < expected.size(); ++i) {
+        if (expected.at(i).toString() != args.at(i))
+            return false;
+    }
+    return true;
+}
+
+void writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    const QString logPath = qEnvironmentVariable("FAKE_ADB_LOG");
+    if (!logPath.isEmpty()) {
+        QFile log(logPath);
+        if (log.open(QIODevice::Append))
+            log.write(
+                QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact) +
+                '\n');
+    }
+
+    const QString scriptPath = qEnvironmentVariable("FAKE_ADB_SCRIPT");
+    const QJsonObject script = readJson(scriptPath);
+    const QJsonArray rules = script.value(QLatin1String("rules")).toArray();
+
+    QJsonObject response = script.value(QLatin1String("fallback")).toObject();
+    if (!script.contains(QLatin1String("fallback"))) {
+        response.insert(QLatin1String("stderr"),
+                        QLatin1String("fake adb: no rule for: ") + args.join(QLatin1Char(' ')));
+        response.insert(QLatin1String("exit"), 97);
+    }
+    for (int i = 0; i < rules.size(); ++i) {
+        const QJsonObject rule = rules.at(i).toObject();
+        if (!matches(rule, args))
+            continue;
+        const QString statePath = scriptPath + QLatin1String(".state");
+        QJsonObject state = readJson(statePath);
+        const QString key = rule.contains(QLatin1String("id"))
+                                ? QString::number(rule.value(QLatin1String("id")).toInt())
+                                : QString::number(i);
+        const int hits = state.value(key).toInt();
+        state.insert(key, hits + 1);
+        writeJson(statePath, state);
+        const QJsonArray responses = rule.value(QLatin1String("responses")).toArray();
+        if (!responses.isEmpty())
+            response = responses.at(std::min<qsizetype>(hits, responses.size() - 1)).toObject();
+        break;
+    }
+
+    if (const QString pidFile = response.value(QLatin1String("pidFile")).toString();
+        !pidFile.isEmpty()) {
+        QFile file(pidFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray::number(qint64(::getpid())));
+    }
+    if (response.value(QLatin1String("ignoreTerm")).toBool())
+        std::signal(SIGTERM, SIG_IGN);
+    if (const int delay = response.value(QLatin1String("delayMs")).toInt(); delay > 0)
+        sleepMs(delay);
+
+    QByteArray out = response.value(QLatin1String("stdout")).toString().toUtf8();
+    const QString outFile = response.value(QLatin1String("stdoutFile")).toString();
+    if (!outFile.isEmpty()) {
+        QFile file(outFile);
+        if (file.open(QIODevice::ReadOnly))
+            out = file.readAll();
+    }
+    if (const int repeat = response.value(QLatin1String("stdoutRepeat")).toInt(); repeat > 1)
+        out = out.repeated(repeat);
+    QByteArray err = response.value(QLatin1String("stderr")).toString().toUtf8();
+    const QString invalid = response.value(QLatin1String("invalidUtf8")).toString();
+    const QByteArray broken("\xC3\x28 \xFF", 4);
+    if (invalid == QLatin1String("stdout"))
+        out += broken;
+    else if (invalid == QLatin1String("stderr"))
+        err += broken;
+
+    writeAll(STDOUT_FILENO, out);
+    writeAll(STDERR_FILENO, err);
+
+    if (const int holdMs = response.value(QLatin1String("descendantMs")).toInt(); holdMs > 0) {
+        if (::fork() == 0) { // keeps our stdout and stderr open after we exit
+            sleepMs(holdMs);
+            writeAll(STDOUT_FILENO, QByteArray("late output from a descendant\n"));
+            std::_Exit(0);
+        }
+    }
+    if (response.value(QLatin1String("hang")).toBool()) {
+        for (;;)
+            sleepMs(1000);
+    }
+    return response.value(QLatin1String("exit")).toInt();
+}

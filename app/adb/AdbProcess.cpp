@@ -1,6 +1,5 @@
 #include "AdbProcess.h"
 
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 #include <QProcess>
 #include <QStringDecoder>
@@ -59,9 +58,17 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
     process.start(QIODevice::ReadWrite);
-    if (!co_await qCoro(process).waitForStarted(timeout)) {
+    // Wait for the start to be decided either way; a missing program must fail at once
+    // rather than after the time-out.
+    while (process.state() == QProcess::Starting) {
+        if (!co_await qCoro(&process, &QProcess::stateChanged, timeout))
+            break;
+    }
+    const bool failedToStart =
+        process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart;
+    if (failedToStart || process.state() == QProcess::Starting) {
         const QString reason = process.errorString();
-        if (process.state() != QProcess::NotRunning) {
+        if (process.state() == QProcess::Starting) {
             signalTree(process, true);
             co_await waitForExit(process, terminationGrace);
         }

@@ -14,7 +14,8 @@ namespace hezhang {
 // File name -> expected SHA-256, 64 lower-case hex digits.
 using DigestTable = QMap<QString, QString>;
 
-// Generated at build time from the adb files delivered beside the assistant.
+// Generated at build time from the adb files delivered beside the program; each program
+// links the table of the tool it ships with.
 const DigestTable& deliveredAdbDigests();
 
 // Finds the delivered adb and proves its files are present and unaltered.

@@ -1,0 +1,172 @@
+#include "CliDriver.h"
+
+#include <QCoreApplication>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace hezhang {
+
+namespace {
+
+QJsonValue orNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject deviceJson(const AdbDevice& d) {
+    QJsonObject o{{QStringLiteral("serial"), maskedSerial(d.serial)},
+                  {QStringLiteral("state"), stateName(d.state)},
+                  {QStringLiteral("displayName"), d.displayName()},
+                  {QStringLiteral("manufacturer"), d.manufacturer},
+                  {QStringLiteral("model"), d.model},
+                  {QStringLiteral("androidVersion"), d.androidVersion}};
+    if (d.rom) {
+        o.insert(QStringLiteral("rom"),
+                 QJsonObject{{QStringLiteral("name"), d.rom->name},
+                             {QStringLiteral("majorVersion"),
+                              d.rom->majorVersion ? QJsonValue(qint64(*d.rom->majorVersion))
+                                                  : QJsonValue(QJsonValue::Null)}});
+    } else {
+        o.insert(QStringLiteral("rom"), QJsonValue::Null);
+    }
+    return o;
+}
+
+QJsonValue inspectionJson(const std::optional<PhoneInspection>& i) {
+    if (!i)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("device"), deviceJson(i->device)},
+                       {QStringLiteral("userId"), i->userId},
+                       {QStringLiteral("installed"), i->installed},
+                       {QStringLiteral("declaresPermission"), i->declaresPermission},
+                       {QStringLiteral("permission"), statusName(i->permission)},
+                       {QStringLiteral("versionName"), orNull(i->versionName)},
+                       {QStringLiteral("versionCode"), i->versionCode
+                                                           ? QJsonValue(qint64(*i->versionCode))
+                                                           : QJsonValue(QJsonValue::Null)}};
+}
+
+QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
+    if (!f)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("code"), errorCodeName(f->code)},
+                       {QStringLiteral("title"), f->title},
+                       {QStringLiteral("message"), f->message}};
+}
+
+} // namespace
+
+CliDriver::CliDriver(std::shared_ptr<AssistantController> controller, std::FILE* out)
+    : m_controller(std::move(controller)), m_out(out) {
+    m_observer = m_controller->addObserver([this] { emitLine(snapshot()); });
+}
+
+CliDriver::~CliDriver() {
+    m_controller->removeObserver(m_observer);
+}
+
+QJsonObject CliDriver::snapshot() {
+    const AssistantController& c = *m_controller;
+    QJsonArray devices;
+    for (const AdbDevice& d : c.devices())
+        devices.append(QJsonObject{{QStringLiteral("serial"), maskedSerial(d.serial)},
+                                   {QStringLiteral("state"), stateName(d.state)},
+                                   {QStringLiteral("displayName"), d.displayName()}});
+    // Only the lines added since the previous object (the log itself keeps the last 80).
+    const qint64 fresh = std::min<qint64>(c.logLinesAppended() - m_logSeen, c.logLines().size());
+    m_logSeen = c.logLinesAppended();
+    QJsonArray log;
+    for (qsizetype i = c.logLines().size() - fresh; i < c.logLines().size(); ++i)
+        log.append(c.logLines().at(i));
+    return QJsonObject{
+        {QStringLiteral("stage"), stageName(c.stage())},
+        {QStringLiteral("busy"), c.busy()},
+        {QStringLiteral("devices"), devices},
+        {QStringLiteral("inspection"), inspectionJson(c.inspection())},
+        {QStringLiteral("failure"), failureJson(c.failure())},
+        {QStringLiteral("notice"), orNull(c.notice())},
+        {QStringLiteral("interruptedStage"), c.interruptedStage()
+                                                 ? QJsonValue(stageName(*c.interruptedStage()))
+                                                 : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("log"), log},
+    };
+}
+
+void CliDriver::emitLine(const QJsonObject& object) {
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
+    std::fflush(m_out);
+}
+
+void CliDriver::start() {
+    run();
+}
+
+void CliDriver::enqueue(const QString& line) {
+    m_pending.append(line);
+    Q_EMIT inputArrived();
+}
+
+void CliDriver::endOfInput() {
+    m_inputEnded = true;
+    Q_EMIT inputArrived();
+}
+
+QCoro::Task<> CliDriver::waitUntilIdle() {
+    // Background passes set busy without notifying, so poll briefly instead of observing.
+    while (m_controller->busy())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
+
+QCoro::Task<> CliDriver::run() {
+    co_await m_controller->initialize();
+    for (;;) {
+        if (m_pending.isEmpty() && !m_inputEnded) {
+            co_await qCoro(this, &CliDriver::inputArrived);
+            continue;
+        }
+        if (m_pending.isEmpty())
+            break; // end of input
+        const QString line = m_pending.takeFirst().trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line == QLatin1String("quit"))
+            break;
+        co_await waitUntilIdle();
+        co_await execute(line);
+    }
+    co_await waitUntilIdle();
+    m_controller->dispose();
+    QCoreApplication::quit();
+}
+
+QCoro::Task<> CliDriver::execute(const QString& line) {
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString& command = words.first();
+    if (command == QLatin1String("initialize") && words.size() == 1) {
+        co_await m_controller->initialize();
+    } else if (command == QLatin1String("detect") && words.size() == 1) {
+        co_await m_controller->detect(true);
+    } else if (command == QLatin1String("repair") && words.size() == 1) {
+        co_await m_controller->startRepair();
+    } else if (command == QLatin1String("revoke") && words.size() == 1) {
+        co_await m_controller->revoke();
+    } else if (command == QLatin1String("select") && words.size() == 2) {
+        bool ok = false;
+        const int index = words.at(1).toInt(&ok);
+        const QList<AdbDevice> devices = m_controller->devices();
+        if (!ok || index < 0 || index >= devices.size()) {
+            emitLine(
+                {{QStringLiteral("error"), QStringLiteral("no device number %1; the list has %2")
+                                               .arg(words.at(1))
+                                               .arg(devices.size())}});
+            co_return;
+        }
+        co_await m_controller->selectDevice(devices.at(index));
+    } else {
+        emitLine({{QStringLiteral("error"), QStringLiteral("unknown command: ") + line}});
+    }
+}
+
+} // namespace hezhang

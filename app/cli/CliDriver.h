@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/AssistantController.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+namespace hezhang {
+
+// Runs the controller headless: every change notification becomes one JSON object on one
+// line; commands arrive one per line. Each command waits until no operation is running, so
+// a script can be written as a plain sequence of steps.
+class CliDriver : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CliDriver(std::shared_ptr<AssistantController> controller, std::FILE* out = stdout);
+    ~CliDriver() override;
+
+    // The state as one JSON object, with the log lines added since the previous snapshot.
+    QJsonObject snapshot();
+
+    // Starts the controller, then reads commands from standard input until end of input or
+    // "quit"; quits the application after the running operation.
+    void start();
+
+public Q_SLOTS:
+    void enqueue(const QString& line);
+    void endOfInput();
+
+Q_SIGNALS:
+    void inputArrived();
+
+private:
+    QCoro::Task<> run();
+    QCoro::Task<> waitUntilIdle();
+    QCoro::Task<> execute(const QString& line);
+    void emitLine(const QJsonObject& object);
+
+    std::shared_ptr<AssistantController> m_controller;
+    std::FILE* m_out;
+    int m_observer = 0;
+    qint64 m_logSeen = 0;
+    QStringList m_pending;
+    bool m_inputEnded = false;
+};
+
+} // namespace hezhang

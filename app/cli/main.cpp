@@ -1,1 +1,32 @@
-int main() { return 0; }
+// hezhang_cli: the assistant's controller without a screen, for support staff, scripts and
+// end-to-end tests. Change notifications go to standard output as JSON lines; commands
+// (initialize, detect, select N, repair, revoke, quit) come from standard input.
+#include "cli/CliDriver.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <iostream>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    hezhang::CliDriver driver(hezhang::AssistantController::create());
+
+    // Blocking reads stay off the event loop; each line is handed over as a queued call.
+    std::thread reader([&driver] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
+            QMetaObject::invokeMethod(
+                &driver, [&driver, text] { driver.enqueue(text); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            &driver, [&driver] { driver.endOfInput(); }, Qt::QueuedConnection);
+    });
+    reader.detach(); // still blocked in a read when "quit" ends the program
+
+    driver.start();
+    return app.exec();
+}

@@ -67,10 +67,10 @@ private:
 // Rules for one phone that answers like a real one. Serial and fixtures are chosen by the test.
 struct FakePhone {
     QString serial = QStringLiteral("n311r05e");
-    QString getpropFile = QStringLiteral("getprop/xiaomi_hyperos.txt");
+    QString getpropFile = QStringLiteral("getprop/xiaomi_hyperos2.txt");
     qint64 userId = 0;
     bool installed = true;
-    QString dumpFile = QStringLiteral("dumpsys/denied_4.5.3.txt");
+    QString dumpFile = QStringLiteral("dumpsys/denied_user0.txt");
 
     QStringList shell(const QStringList& args) const;
     QStringList checkPermission(const char* via) const; // "cmd package" or "pm"

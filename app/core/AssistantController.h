@@ -1,0 +1,125 @@
+#pragma once
+
+#include "adb/AdbClient.h"
+#include "core/AssistantTypes.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace hezhang {
+
+// The one observable hub of the assistant: the stage, the busy flag, the phones, the
+// inspection, the last failure, a notice and the diagnostic log. Everything runs on the UI
+// thread; `busy`, `generation` and `disposed` stand in for locks.
+//
+// Always owned through a shared_ptr: each running operation holds a reference, so an
+// operation still waiting for adb can finish safely after its owner has let go.
+class AssistantController : public std::enable_shared_from_this<AssistantController> {
+public:
+    using Observer = std::function<void()>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    static constexpr std::chrono::milliseconds transientRetryDelay{800};
+    static constexpr std::chrono::milliseconds backgroundPollInterval{2000};
+    static constexpr int maxLogLines = 80;
+
+    static std::shared_ptr<AssistantController> create();
+    static std::shared_ptr<AssistantController> create(std::unique_ptr<AdbClient> client);
+    ~AssistantController();
+    AssistantController(const AssistantController&) = delete;
+    AssistantController& operator=(const AssistantController&) = delete;
+
+    // Read state.
+    AssistantStage stage() const { return m_stage; }
+    bool busy() const { return m_busy; }
+    QList<AdbDevice> devices() const { return m_devices; }
+    const std::optional<PhoneInspection>& inspection() const { return m_inspection; }
+    const std::optional<AssistantFailure>& failure() const { return m_failure; }
+    std::optional<AssistantStage> interruptedStage() const { return m_interruptedStage; }
+    const std::optional<QString>& notice() const { return m_notice; }
+    const QStringList& logLines() const { return m_logLines; }
+    // How many lines were ever appended; lets a reader pick up only the new ones.
+    qint64 logLinesAppended() const { return m_logLinesAppended; }
+    QString diagnosticText() const;
+
+    // Observers are called synchronously on every change notification; they only read.
+    int addObserver(Observer observer);
+    void removeObserver(int id);
+
+    // Operations. Each returns at once when refused and never raises an AdbException.
+    QCoro::Task<> initialize();
+    QCoro::Task<> detect(bool manual = true);
+    QCoro::Task<> selectDevice(AdbDevice device, std::optional<qint64> generation = std::nullopt);
+    QCoro::Task<> startRepair();
+    QCoro::Task<> revoke();
+    void dispose();
+
+    // Failure classification and the diagnostic log.
+    AssistantFailure classifyFailure(const AdbException& e, bool startup = false,
+                                     bool grant = false);
+    static bool isUnauthorizedError(const AdbException& e);
+    static bool isTransientLinkError(const AdbException& e);
+    QString maskSensitive(const QString& text) const;
+    void appendLog(const QString& text);
+    static QString formatTimestamp(std::chrono::system_clock::time_point moment);
+
+    // Background detection: the timer's callback, also driven directly by tests.
+    void onBackgroundTick();
+
+    // Internal state exposed for diagnostics and tests.
+    bool disposed() const { return m_disposed; }
+    qint64 generation() const { return m_generation; }
+    const std::optional<QString>& pinnedSerial() const { return m_pinnedSerial; }
+    bool hasBackgroundTimer() const;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+private:
+    explicit AssistantController(std::unique_ptr<AdbClient> client);
+
+    void setStage(AssistantStage stage);
+    void setBusy(bool busy, bool notify = true);
+    void enterFailure(const AssistantFailure& failure);
+    void notifyObservers();
+    bool isCurrent(qint64 generation) const { return !m_disposed && m_generation == generation; }
+
+    QCoro::Task<> runDetectionPass(bool manual);
+    void startBackgroundTimer();
+    void applyDeviceState(const std::optional<AdbDevice>& device);
+    void applyInspection(const PhoneInspection& inspection);
+    void applyVerdict(const PhoneInspection& inspection, const VersionVerdict& verdict);
+    void recordInspection(const PhoneInspection& inspection);
+
+    QCoro::Task<std::optional<PhoneInspection>> precheckTarget(PhoneInspection previous,
+                                                               qint64 generation, bool forRevoke);
+    QCoro::Task<PhoneInspection> inspectWithRetry(AdbDevice device, qint64 generation);
+
+    std::unique_ptr<AdbClient> m_client;
+    AssistantStage m_stage = AssistantStage::initializing;
+    bool m_busy = false;
+    bool m_disposed = false;
+    qint64 m_generation = 0;
+    QList<AdbDevice> m_devices;
+    std::optional<PhoneInspection> m_inspection;
+    std::optional<AssistantFailure> m_failure;
+    std::optional<AssistantStage> m_interruptedStage;
+    std::optional<QString> m_notice;
+    std::optional<QString> m_pinnedSerial;
+    QStringList m_logLines;
+    qint64 m_logLinesAppended = 0;
+    std::unique_ptr<QTimer> m_backgroundTimer;
+    std::vector<std::pair<int, Observer>> m_observers;
+    int m_nextObserverId = 1;
+    Clock m_clock;
+};
+
+} // namespace hezhang

@@ -1,0 +1,192 @@
+// The two operations that change the phone: grant (repair) and revoke, each after
+// re-finding and re-inspecting the very phone and user the user just saw.
+#include "AssistantController.h"
+
+#include "adb/InspectionParsing.h"
+
+#include <qcoro/qcorotimer.h>
+
+namespace hezhang {
+
+namespace {
+
+const QString kRetrying = QStringLiteral("手机连接短暂中断，正在自动重试");
+const QString kRepairDone = QStringLiteral("修复完成");
+const QString kGrantNotVerified = QStringLiteral("授权结果验证失败，检测状态：");
+const QString kReauthorize = QStringLiteral("手机需要重新确认 USB 调试授权");
+const QString kRevokeDone = QStringLiteral("已撤销修复能力");
+const QString kRevokeNotVerified = QStringLiteral("撤销结果验证失败，检测状态：");
+const QString kRevokeReauthorize = QStringLiteral("撤销前需要在手机上重新确认 USB 调试授权");
+const QString kRevokeTargetMissing = QStringLiteral("撤销前检测：未找到待撤销设备");
+const QString kRevokeTargetNotice =
+    QStringLiteral("未检测到刚才修复的手机，请重新连接该手机后再试。");
+
+AssistantFailure verificationFailure() {
+    return {AssistantErrorCode::verificationFailed, QStringLiteral("修复没有完成"),
+            QStringLiteral("手机没有保存这次设置，请根据下方提示检查后重试。"), QString()};
+}
+
+// What the phone looks like after a verified grant or revoke.
+PhoneInspection withPermission(const PhoneInspection& fresh, PermissionStatus status) {
+    return PhoneInspection{fresh.device,      fresh.userId,     true, true, status,
+                           fresh.versionName, fresh.versionCode};
+}
+
+} // namespace
+
+QCoro::Task<> AssistantController::startRepair() {
+    if (m_disposed || m_busy || !m_inspection)
+        co_return;
+    const auto self = shared_from_this();
+    const PhoneInspection previous = *m_inspection;
+    const qint64 g = ++m_generation;
+    setBusy(true);
+
+    std::optional<AdbException> error;
+    try {
+        const std::optional<PhoneInspection> fresh = co_await precheckTarget(previous, g, false);
+        if (fresh) {
+            setStage(AssistantStage::fixing);
+            co_await m_client->grantPermission(fresh->device.serial, fresh->userId);
+            if (isCurrent(g)) {
+                const PermissionStatus status =
+                    co_await m_client->readPermission(fresh->device.serial, fresh->userId);
+                if (isCurrent(g)) {
+                    if (status == PermissionStatus::granted) {
+                        m_inspection = withPermission(*fresh, PermissionStatus::granted);
+                        appendLog(kRepairDone);
+                        setStage(AssistantStage::success);
+                    } else {
+                        appendLog(kGrantNotVerified + statusName(status));
+                        enterFailure(verificationFailure());
+                    }
+                }
+            }
+        }
+    } catch (const AdbException& e) {
+        error = e;
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
+    if (error) {
+        if (isUnauthorizedError(*error)) {
+            appendLog(kReauthorize);
+            setStage(AssistantStage::phoneConfirmationRequired);
+        } else {
+            enterFailure(classifyFailure(*error, false, /*grant=*/true));
+        }
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> AssistantController::revoke() {
+    if (m_disposed || m_busy || !m_inspection)
+        co_return;
+    const auto self = shared_from_this();
+    const PhoneInspection previous = *m_inspection;
+    const qint64 g = ++m_generation;
+    setBusy(true);
+
+    std::optional<AdbException> error;
+    try {
+        const std::optional<PhoneInspection> fresh = co_await precheckTarget(previous, g, true);
+        if (fresh) {
+            setStage(AssistantStage::revoking);
+            const PermissionStatus status =
+                co_await m_client->revokePermission(fresh->device.serial, fresh->userId);
+            if (isCurrent(g)) {
+                if (status != PermissionStatus::denied)
+                    throw AdbException(kRevokeNotVerified + statusName(status));
+                m_inspection = withPermission(*fresh, PermissionStatus::denied);
+                appendLog(kRevokeDone);
+                m_pinnedSerial.reset();
+                setStage(AssistantStage::ready);
+            }
+        }
+    } catch (const AdbException& e) {
+        error = e;
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
+    if (error) {
+        if (isUnauthorizedError(*error)) {
+            if (!m_disposed)
+                m_pinnedSerial = previous.device.serial;
+            appendLog(kRevokeReauthorize);
+            setStage(AssistantStage::phoneConfirmationRequired);
+        } else {
+            enterFailure(classifyFailure(*error));
+        }
+    }
+    setBusy(false);
+}
+
+QCoro::Task<std::optional<PhoneInspection>>
+AssistantController::precheckTarget(PhoneInspection previous, qint64 generation, bool forRevoke) {
+    setStage(AssistantStage::checkingPhone);
+    const QList<AdbDevice> listed = co_await m_client->listDevices();
+    if (!isCurrent(generation))
+        co_return std::nullopt;
+    m_devices = listed;
+
+    std::optional<AdbDevice> target;
+    for (const AdbDevice& d : listed) {
+        if (d.serial == previous.device.serial) {
+            target = d;
+            break;
+        }
+    }
+    if (!target || target->state != AdbDeviceState::ready) {
+        m_inspection.reset();
+        if (forRevoke) {
+            m_pinnedSerial = previous.device.serial;
+            if (!target) {
+                m_notice = kRevokeTargetNotice;
+                appendLog(kRevokeTargetMissing);
+            }
+        }
+        applyDeviceState(target);
+        co_return std::nullopt;
+    }
+
+    const PhoneInspection fresh = co_await inspectWithRetry(*target, generation);
+    if (!isCurrent(generation))
+        co_return std::nullopt;
+    recordInspection(fresh);
+
+    const VersionVerdict verdict = evaluateVersion(fresh.versionName, fresh.versionCode);
+    const bool userChanged = fresh.userId != previous.userId;
+    const bool eligible = fresh.installed && fresh.declaresPermission && verdict.compatible;
+    const bool alreadyDone =
+        fresh.permission == (forRevoke ? PermissionStatus::denied : PermissionStatus::granted);
+    if (userChanged)
+        appendLog(QStringLiteral("操作前检测到手机用户已切换：") +
+                  QString::number(previous.userId) + QStringLiteral(" → ") +
+                  QString::number(fresh.userId) + QStringLiteral("，需要重新确认"));
+    if (!userChanged && eligible && !alreadyDone)
+        co_return fresh;
+    // Show the phone as it is now; the user starts the operation again from there.
+    applyVerdict(fresh, verdict);
+    co_return std::nullopt;
+}
+
+QCoro::Task<PhoneInspection> AssistantController::inspectWithRetry(AdbDevice device,
+                                                                   qint64 generation) {
+    std::optional<AdbException> first;
+    try {
+        co_return co_await m_client->inspect(device);
+    } catch (const AdbException& e) {
+        if (!isTransientLinkError(e))
+            throw;
+        first = e;
+    }
+    appendLog(kRetrying);
+    co_await QCoro::sleepFor(transientRetryDelay);
+    if (!isCurrent(generation))
+        throw *first;
+    co_return co_await m_client->inspect(device); // never a third attempt
+}
+
+} // namespace hezhang

@@ -1,0 +1,177 @@
+// The console driver end to end: a real process, the real controller and phone link, the
+// fake adb beside it answering like a phone.
+#include "FakeAdb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace hezhang::test;
+
+namespace {
+
+const QStringList kDevices{QStringLiteral("devices"), QStringLiteral("-l")};
+
+struct CliRun {
+    QList<QJsonObject> lines;
+    QString errorOutput;
+    int exitCode = -1;
+
+    QStringList stages() const {
+        QStringList result;
+        for (const QJsonObject& o : lines) {
+            if (o.contains(QStringLiteral("stage")) &&
+                (result.isEmpty() || result.last() != o.value(QStringLiteral("stage")).toString()))
+                result.append(o.value(QStringLiteral("stage")).toString());
+        }
+        return result;
+    }
+    QStringList log() const {
+        QStringList result;
+        for (const QJsonObject& o : lines) {
+            for (const QJsonValue& v : o.value(QStringLiteral("log")).toArray())
+                result.append(v.toString().section(QStringLiteral("  "), 1));
+        }
+        return result;
+    }
+    QJsonObject last() const { return lines.isEmpty() ? QJsonObject() : lines.last(); }
+};
+
+CliRun runCli(const QString& input) {
+    QProcess process;
+    process.start(QStringLiteral(FAKE_CLI), QStringList());
+    if (!process.waitForStarted())
+        qFatal("the console driver did not start");
+    process.write(input.toUtf8());
+    process.closeWriteChannel();
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitCode();
+    run.errorOutput = QString::fromUtf8(process.readAllStandardError());
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            qFatal("not one JSON object per line: %s", line.constData());
+        run.lines.append(doc.object());
+    }
+    return run;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void repairThenRevokeEndToEnd() {
+        FakeAdb adb; // provides the script and the call log; the driver has its own fake copy
+        adb.on({QStringLiteral("version")},
+               Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        adb.on(kDevices,
+               Reply::out(devicesOutput({{QStringLiteral("n311r05e"), QStringLiteral("device")}})));
+        FakePhone phone;
+        phone.install(adb);
+        // denied at the inspection and the re-check, granted after the grant, denied after revoke
+        adb.on(phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
+                            QStringLiteral("com.corvanta.hezhang")}),
+               {Reply::file(FakeAdb::fixture(QStringLiteral("dumpsys/denied_user0.txt"))),
+                Reply::file(FakeAdb::fixture(QStringLiteral("dumpsys/denied_user0.txt"))),
+                Reply::file(FakeAdb::fixture(QStringLiteral("dumpsys/granted_user0.txt"))),
+                Reply::file(FakeAdb::fixture(QStringLiteral("dumpsys/granted_user0.txt"))),
+                Reply::file(FakeAdb::fixture(QStringLiteral("dumpsys/denied_user0.txt")))});
+        adb.on(phone.grant(), Reply::out(QString()));
+        adb.on(phone.revoke(), Reply::out(QString()));
+
+        const CliRun run = runCli(QStringLiteral("repair\nrevoke\nquit\n"));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+        QCOMPARE(run.stages(),
+                 (QStringList{QStringLiteral("initializing"), QStringLiteral("scanning"),
+                              QStringLiteral("checkingPhone"), QStringLiteral("ready"),
+                              QStringLiteral("checkingPhone"), QStringLiteral("fixing"),
+                              QStringLiteral("success"), QStringLiteral("checkingPhone"),
+                              QStringLiteral("revoking"), QStringLiteral("ready")}));
+        QVERIFY(run.log().contains(QStringLiteral("修复完成")));
+        QVERIFY(run.log().contains(QStringLiteral("已撤销修复能力")));
+        QCOMPARE(adb.countCalls(phone.grant()), 1);
+        QCOMPARE(adb.countCalls(phone.revoke()), 1);
+
+        const QJsonObject inspection = run.last().value(QStringLiteral("inspection")).toObject();
+        QCOMPARE(inspection.value(QStringLiteral("permission")).toString(),
+                 QStringLiteral("denied"));
+        QCOMPARE(inspection.value(QStringLiteral("userId")).toInt(), 0);
+        QCOMPARE(inspection.value(QStringLiteral("versionName")).toString(),
+                 QStringLiteral("4.5.3"));
+        QCOMPARE(inspection.value(QStringLiteral("versionCode")).toInt(), 1250);
+        QCOMPARE(inspection.value(QStringLiteral("device"))
+                     .toObject()
+                     .value(QStringLiteral("serial"))
+                     .toString(),
+                 QStringLiteral("••••r05e"));
+        const QJsonArray devices = run.last().value(QStringLiteral("devices")).toArray();
+        QCOMPARE(devices.size(), 1);
+        QCOMPARE(devices.at(0).toObject().value(QStringLiteral("serial")).toString(),
+                 QStringLiteral("••••r05e"));
+        // The serial never appears whole, in any line.
+        for (const QJsonObject& line : run.lines)
+            QVERIFY(!QJsonDocument(line).toJson().contains("n311r05e"));
+    }
+
+    void commandsErrorsAndEndOfInput() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        adb.on(kDevices, Reply::out(QStringLiteral("List of devices attached\n\n")));
+
+        // End of input without "quit" ends the program too.
+        const CliRun run = runCli(QStringLiteral("bogus\nselect 3\n\ndetect\n"));
+        QCOMPARE(run.exitCode, 0);
+        QList<QJsonObject> errors;
+        for (const QJsonObject& o : run.lines) {
+            if (o.contains(QStringLiteral("error"))) {
+                QCOMPARE(o.size(), 1);
+                errors.append(o);
+            }
+        }
+        QCOMPARE(errors.size(), 2);
+        QVERIFY(errors.at(0)
+                    .value(QStringLiteral("error"))
+                    .toString()
+                    .contains(QStringLiteral("bogus")));
+        QCOMPARE(run.last().value(QStringLiteral("stage")).toString(), QStringLiteral("noDevice"));
+        QCOMPARE(run.last().value(QStringLiteral("notice")).toString(),
+                 QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。"));
+        QVERIFY(run.last().value(QStringLiteral("failure")).isNull());
+        QCOMPARE(adb.countCalls(kDevices), 2);
+    }
+
+    void startupFailureIsReported() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")},
+               Reply::err(
+                   QStringLiteral("* failed to start daemon\nerror: cannot connect to daemon")));
+        const CliRun run = runCli(QStringLiteral("quit\n"));
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject failure = run.last().value(QStringLiteral("failure")).toObject();
+        QCOMPARE(failure.value(QStringLiteral("code")).toString(),
+                 QStringLiteral("adbUnavailable"));
+        QCOMPARE(failure.value(QStringLiteral("title")).toString(),
+                 QStringLiteral("修复工具启动失败"));
+        QCOMPARE(run.last().value(QStringLiteral("interruptedStage")).toString(),
+                 QStringLiteral("initializing"));
+        QVERIFY(run.log().contains(
+            QStringLiteral("操作失败：* failed to start daemon\nerror: cannot connect to daemon")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// Text helpers shared by the phone-link parsers.
+namespace hezhang::parsing {
+
+// Matches on text from trustedText() may skip Qt's per-match UTF-16 validation.
+inline constexpr auto kTrustedSubject = QRegularExpression::DontCheckSubjectStringMatchOption;
+
+// A compiled, optimised expression; keep the result in a function-local static.
+QRegularExpression compiled(const QString& pattern,
+                            QRegularExpression::PatternOptions options = {});
+
+// The text with unpaired surrogates replaced, validated once for every later match.
+QString trustedText(const QString& text);
+
+// Lines split at "\r?\n"; ill-formed text is repaired first so no line is lost.
+QStringList splitLines(const QString& text);
+
+} // namespace hezhang::parsing

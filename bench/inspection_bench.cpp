@@ -2,10 +2,10 @@
 // after another by a plain shell script, both with the fake adb answering as a stock phone.
 // Also reports how many adb processes one inspection starts.
 #include "FakeAdb.h"
+#include "QtBenchmarkMain.h"
 #include "TestUtil.h"
 
 #include <benchmark/benchmark.h>
-#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdlib>
@@ -75,10 +75,4 @@ BENCHMARK(BM_ShellScript)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+HEZHANG_QT_BENCHMARK_MAIN()

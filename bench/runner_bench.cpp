@@ -2,10 +2,10 @@
 // strict UTF-8 decoding, time-out bookkeeping, all on the event loop) against a bare
 // posix_spawn + waitpid of the same fake program with the same script.
 #include "FakeAdb.h"
+#include "QtBenchmarkMain.h"
 #include "TestUtil.h"
 
 #include <benchmark/benchmark.h>
-#include <QCoreApplication>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -59,10 +59,4 @@ BENCHMARK(BM_BareSpawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+HEZHANG_QT_BENCHMARK_MAIN()

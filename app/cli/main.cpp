@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -28,5 +30,9 @@ int main(int argc, char** argv) {
     reader.detach(); // still blocked in a read when "quit" ends the program
 
     driver.start();
-    return app.exec();
+    const int code = app.exec();
+    // The reader may still be blocked in a read that refers to the driver: leave without
+    // running destructors under its feet.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -79,13 +79,16 @@ public:
         list({{p.serial, state}});
     }
 
-    // Installs `p` as the one connected phone and starts the controller, which inspects it.
-    void startWith(const FakePhone& p) {
+    // Installs `p` as the one connected phone, accepting grant and revoke, and starts the
+    // controller, which inspects it; `permission` answers its first check when given.
+    void startWith(const FakePhone& p, const QStringList& permission = {}) {
         phone = p;
         p.install(adb);
         adb.on(p.grant(), Reply::out(QString()));
         adb.on(p.revoke(), Reply::out(QString()));
         adb.on(p.revoke(false), Reply::out(QString()));
+        if (!permission.isEmpty())
+            answers(permission);
         listOnly(p);
         start();
     }

@@ -1,0 +1,278 @@
+// Finding phones, the silent background pass, and inspecting the chosen phone with its one
+// automatic retry and its version verdict.
+#include "ControllerRig.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace hezhang;
+using namespace hezhang::test;
+using Stage = AssistantStage;
+
+namespace {
+
+const QString kNoPhoneNotice =
+    QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。");
+const QString kInspected = QStringLiteral("已识别 Android 手机，系统版本 15");
+const QString kRetrying = QStringLiteral("手机连接短暂中断，正在自动重试");
+
+// A package dump cut down to what the inspection reads.
+QString dump(const QString& versionLines, const QString& permissionLines) {
+    return QStringLiteral("Packages:\n"
+                          "  Package [com.corvanta.hezhang] (3c1f2a7):\n"
+                          "    userId=10245\n") +
+           versionLines + QStringLiteral("    requested permissions:\n") + permissionLines +
+           QStringLiteral("    User 0: ceDataInode=260147 installed=true hidden=false\n");
+}
+
+const QString kDeclared = QStringLiteral("      android.permission.WRITE_SECURE_SETTINGS\n");
+const QString kDeniedLine = QStringLiteral("    install permissions:\n"
+                                           "      android.permission.WRITE_SECURE_SETTINGS: "
+                                           "granted=false, flags=[ ]\n");
+
+} // namespace
+
+class TestDetection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A background pass redraws nothing unless the stage changes; a failed listing is
+    // only logged.
+    void backgroundPassIsSilent() {
+        Rig r;
+        const QString serial = QStringLiteral("10AE8J1YJA000B7");
+        r.list({{serial, QStringLiteral("unauthorized")}});
+        r.start();
+        QCOMPARE(r.c->stage(), Stage::phoneConfirmationRequired);
+
+        runSync(r.c->detect(false));
+        QCOMPARE(r.seen.size(), 0);
+        QCOMPARE(r.newLog(), QStringList());
+        QCOMPARE(r.adb.calls(), QList<QStringList>{kDevices});
+
+        r.adb.on(kDevices, Reply::err(QStringLiteral("error: device '") + serial +
+                                      QStringLiteral("' not found\n")));
+        runSync(r.c->detect(false));
+        QCOMPARE(r.seen.size(), 0);
+        QCOMPARE(r.c->stage(), Stage::phoneConfirmationRequired);
+        QCOMPARE(r.c->failure(), std::nullopt);
+        QCOMPARE(r.newLog(),
+                 QStringList{QStringLiteral("后台检测失败：error: device '••••00B7' not found")});
+        QVERIFY(!r.c->busy());
+    }
+
+    void noticeAfterUserDetection() {
+        Rig r;
+        r.start();
+        QCOMPARE(r.c->stage(), Stage::noDevice);
+        QCOMPARE(r.c->notice(), std::nullopt);
+
+        runSync(r.c->detect());
+        QCOMPARE(r.stages(), stageNames({Stage::scanning, Stage::noDevice}));
+        QCOMPARE(r.c->notice(), std::optional(kNoPhoneNotice));
+        QVERIFY(!r.seen.last().busy);
+
+        // The next user detection clears it before anything else, whatever it finds.
+        FakePhone phone;
+        phone.install(r.adb);
+        r.listOnly(phone);
+        std::optional<QString> noticeAtStart = kNoPhoneNotice;
+        bool looked = false;
+        r.c->addObserver([&] {
+            if (!looked)
+                noticeAtStart = r.c->notice();
+            looked = true;
+        });
+        runSync(r.c->detect());
+        QCOMPARE(noticeAtStart, std::nullopt);
+        QCOMPARE(r.c->notice(), std::nullopt);
+        QCOMPARE(r.c->stage(), Stage::ready);
+    }
+
+    // One ready phone among others is inspected straight away, and only that one.
+    void singleReadyPhoneIsInspected() {
+        Rig r;
+        FakePhone phone;
+        phone.install(r.adb);
+        r.list({{QStringLiteral("10AE8J1YJA000B7"), QStringLiteral("unauthorized")},
+                {phone.serial, QStringLiteral("device")},
+                {QStringLiteral("192.168.1.23:5555"), QStringLiteral("offline")}});
+        r.start();
+        r.forget();
+        runSync(r.c->detect());
+
+        const QString package = QStringLiteral("com.corvanta.hezhang");
+        const QList<QStringList> expected{
+            kDevices,
+            phone.shell({QStringLiteral("getprop")}),
+            phone.shell({QStringLiteral("am"), QStringLiteral("get-current-user")}),
+            phone.shell({QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
+                         QStringLiteral("--user"), QStringLiteral("0"), package}),
+            phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"), package}),
+            phone.checkPermission("cmd package"),
+            phone.checkPermission("pm"),
+        };
+        QCOMPARE(r.adb.calls(), expected);
+        QCOMPARE(r.stages(), stageNames({Stage::scanning, Stage::checkingPhone, Stage::ready}));
+        QCOMPARE(r.c->devices().size(), 3);
+        QCOMPARE(r.c->inspection()->device.serial, phone.serial);
+        QCOMPARE(r.c->inspection()->device.manufacturer, QStringLiteral("Xiaomi"));
+        QCOMPARE(statusName(r.c->inspection()->permission), QStringLiteral("denied"));
+        QCOMPARE(r.newLog(),
+                 (QStringList{kInspected, QStringLiteral("禾账版本诊断：versionName=4.5.3，"
+                                                         "versionCode=1250，兼容=true，"
+                                                         "版本高于最低要求")}));
+    }
+
+    // The listing replaces the phones and drops the inspection, even when it then fails.
+    void listingReplacesPhonesAndInspection() {
+        Rig r;
+        r.startWith(FakePhone());
+        QVERIFY(r.c->inspection().has_value());
+        r.list({{QStringLiteral("192.168.1.23:5555"), QStringLiteral("offline")}});
+        runSync(r.c->detect());
+        QCOMPARE(r.c->inspection(), std::nullopt);
+        QCOMPARE(r.c->devices().size(), 1);
+        QCOMPARE(stateName(r.c->devices().first().state), QStringLiteral("offline"));
+    }
+
+    void inspectionVerdicts_data() {
+        QTest::addColumn<QString>("dumpText"); // a fixture path or, with a newline, a dump
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<QString>("versionLine"); // empty: none logged
+
+        QTest::newRow("not installed") << QStringLiteral("dumpsys/denied_user0.txt") << false
+                                       << Stage::appMissing << QString();
+        QTest::newRow("too old") << QStringLiteral("dumpsys/old_version.txt") << true
+                                 << Stage::appNeedsUpdate
+                                 << QStringLiteral("versionName=4.4.9，versionCode=1100，兼容="
+                                                   "false，版本低于 4.5.1");
+        QTest::newRow("code too low")
+            << dump(QStringLiteral("    versionCode=1100 minSdk=26 targetSdk=34\n"
+                                   "    versionName=4.5.3\n"),
+                    kDeclared)
+            << true << Stage::appNeedsUpdate
+            << QStringLiteral("versionName=4.5.3，versionCode=1100，兼容=false，versionCode 低于 "
+                              "1212");
+        QTest::newRow("no version code")
+            << QStringLiteral("dumpsys/no_version_code.txt") << true << Stage::appNeedsUpdate
+            << QStringLiteral("versionName=4.5.3，versionCode=未知，兼容=false，versionCode "
+                              "无法可靠解析");
+        QTest::newRow("version unreadable")
+            << dump(QString(), kDeclared + kDeniedLine) << true << Stage::appNeedsUpdate
+            << QStringLiteral("versionName=未知，versionCode=未知，兼容=false，versionName "
+                              "无法可靠解析");
+        QTest::newRow("permission not declared")
+            << QStringLiteral("dumpsys/not_declared.txt") << true << Stage::appNeedsUpdate
+            << QStringLiteral("versionName=4.5.3，versionCode=1250，兼容=true，版本高于最低要求");
+        QTest::newRow("granted") << QStringLiteral("dumpsys/granted_user0.txt") << true
+                                 << Stage::alreadyFixed
+                                 << QStringLiteral("versionName=4.5.3，versionCode=1250，兼容="
+                                                   "true，版本高于最低要求");
+        QTest::newRow("exact minimum, permission state unknown")
+            << dump(QStringLiteral("    versionCode=1212 minSdk=26 targetSdk=34\n"
+                                   "    versionName=4.5.1\n"),
+                    kDeclared)
+            << true << Stage::ready
+            << QStringLiteral("versionName=4.5.1，versionCode=1212，兼容=true，版本达到最低要求");
+    }
+
+    void inspectionVerdicts() {
+        QFETCH(QString, dumpText);
+        QFETCH(bool, installed);
+        QFETCH(Stage, stage);
+        QFETCH(QString, versionLine);
+        Rig r;
+        FakePhone phone;
+        phone.installed = installed;
+        if (!dumpText.contains(QLatin1Char('\n')))
+            phone.dumpFile = dumpText;
+        phone.install(r.adb);
+        if (dumpText.contains(QLatin1Char('\n')))
+            r.adb.on(phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
+                                  QStringLiteral("com.corvanta.hezhang")}),
+                     Reply::out(dumpText));
+        r.listOnly(phone);
+        runSync(r.c->initialize());
+
+        QCOMPARE(r.c->stage(), stage);
+        QCOMPARE(r.c->failure(), std::nullopt);
+        QStringList expected{QStringLiteral("手机连接组件初始化成功"), kInspected};
+        if (!versionLine.isEmpty())
+            expected.append(QStringLiteral("禾账版本诊断：") + versionLine);
+        QCOMPARE(r.newLog(), expected);
+        QCOMPARE(r.c->inspection()->installed, installed);
+        // Nothing past the package list is asked about an app that is not there.
+        QCOMPARE(r.adb.countCalls(phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
+                                               QStringLiteral("com.corvanta.hezhang")})),
+                 installed ? 1 : 0);
+    }
+
+    // A transient drop is retried once after 800 ms, both when a phone is selected and
+    // when it is re-checked before a repair; a second drop is a lost connection.
+    void transientDropIsRetriedOnce_data() {
+        QTest::addColumn<bool>("beforeRepair");
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<bool>("secondDrops");
+        QTest::newRow("selection, retry works")
+            << false << QStringLiteral("error: device offline") << false;
+        QTest::newRow("selection, drops again")
+            << false << QStringLiteral("error: device offline") << true;
+        QTest::newRow("re-check, retry works")
+            << true << QStringLiteral("error: device 'n311r05e' not found") << false;
+        QTest::newRow("re-check, drops again")
+            << true << QStringLiteral("error: device 'n311r05e' not found") << true;
+    }
+
+    void transientDropIsRetriedOnce() {
+        QFETCH(bool, beforeRepair);
+        QFETCH(QString, drop);
+        QFETCH(bool, secondDrops);
+        Rig r;
+        FakePhone phone;
+        if (beforeRepair) {
+            r.startWith(phone);
+            r.answers({QStringLiteral("denied"), QStringLiteral("granted")});
+        } else {
+            phone.install(r.adb);
+            r.start();
+            r.listOnly(phone);
+            r.forget();
+        }
+        const QStringList getprop = phone.shell({QStringLiteral("getprop")});
+        const Reply dropped = Reply::err(drop + QLatin1Char('\n'));
+        const Reply answered =
+            Reply::file(FakeAdb::fixture(QStringLiteral("getprop/xiaomi_hyperos2.txt")));
+        r.adb.on(getprop, {dropped, secondDrops ? dropped : answered});
+
+        QElapsedTimer clock;
+        clock.start();
+        runSync(beforeRepair ? r.c->startRepair() : r.c->detect());
+        QVERIFY(clock.elapsed() >= 800);
+        QCOMPARE(r.adb.countCalls(getprop), 2);
+
+        const QString masked = QString(drop).replace(phone.serial, QStringLiteral("••••r05e"));
+        QStringList log{kRetrying};
+        if (secondDrops) {
+            log.append(QStringLiteral("操作失败：") + masked);
+            QCOMPARE(r.c->stage(), Stage::failure);
+            QCOMPARE(r.c->failure()->code, AssistantErrorCode::transportLost);
+            QCOMPARE(r.c->failure()->title, QStringLiteral("手机连接已断开"));
+            QCOMPARE(r.c->failure()->detail, masked);
+            QCOMPARE(r.adb.countCalls(phone.grant()), 0);
+        } else if (beforeRepair) {
+            log += QStringList{kInspected, QStringLiteral("修复完成")};
+            QCOMPARE(r.c->stage(), Stage::success);
+        } else {
+            log += QStringList{kInspected, QStringLiteral("禾账版本诊断：versionName=4.5.3，"
+                                                          "versionCode=1250，兼容=true，"
+                                                          "版本高于最低要求")};
+            QCOMPARE(r.c->stage(), Stage::ready);
+        }
+        QCOMPARE(r.newLog(), log);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDetection)
+#include "test_detection.moc"

@@ -152,3 +152,4 @@ private:
 } // namespace hezhang::test
 
 Q_DECLARE_METATYPE(hezhang::AssistantStage)
+Q_DECLARE_METATYPE(hezhang::AssistantErrorCode)

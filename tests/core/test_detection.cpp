@@ -209,6 +209,68 @@ private Q_SLOTS:
                  installed ? 1 : 0);
     }
 
+    // Whatever adb prints, detection ends in a stage; it never throws or hangs.
+    void oddOutputHasAClearOutcome_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<QString>("lastLine");
+        const QString notUtf8 =
+            QStringLiteral("无法启动手机连接组件：adb 的标准输出不是有效的 UTF-8 文本");
+        QTest::newRow("listing not UTF-8")
+            << QStringLiteral("devices")
+            << Reply::out(QStringLiteral("List of devices attached\n")).set("invalidUtf8", "stdout")
+            << true << Stage::failure << QStringLiteral("操作失败：") + notUtf8;
+        QTest::newRow("listing not UTF-8, background")
+            << QStringLiteral("devices")
+            << Reply::out(QStringLiteral("List of devices attached\n")).set("invalidUtf8", "stdout")
+            << false << Stage::noDevice << QStringLiteral("后台检测失败：") + notUtf8;
+        QTest::newRow("listing of noise")
+            << QStringLiteral("devices") << Reply::out(QStringLiteral("\x01\x02 ??? \n* daemon\n"))
+            << true << Stage::unsupportedDeviceState << QString();
+        QTest::newRow("properties not UTF-8")
+            << QStringLiteral("getprop") << Reply::out(QString()).set("invalidUtf8", "stdout")
+            << true << Stage::failure << QStringLiteral("操作失败：") + notUtf8;
+        QTest::newRow("current user unreadable")
+            << QStringLiteral("user") << Reply::out(QStringLiteral("-1\n")) << true
+            << Stage::failure << QStringLiteral("操作失败：无法确定手机当前使用者");
+    }
+
+    void oddOutputHasAClearOutcome() {
+        QFETCH(QString, command);
+        QFETCH(Reply, reply);
+        QFETCH(bool, manual);
+        QFETCH(Stage, stage);
+        QFETCH(QString, lastLine);
+        Rig r;
+        FakePhone phone;
+        phone.install(r.adb);
+        r.start();
+        r.listOnly(phone);
+        if (command == QLatin1String("devices"))
+            r.adb.on(kDevices, reply);
+        else if (command == QLatin1String("getprop"))
+            r.adb.on(phone.shell({QStringLiteral("getprop")}), reply);
+        else
+            r.adb.on(phone.shell({QStringLiteral("am"), QStringLiteral("get-current-user")}),
+                     reply);
+
+        runSync(r.c->detect(manual));
+        QCOMPARE(r.c->stage(), stage);
+        QVERIFY(!r.c->busy());
+        if (stage == Stage::failure)
+            QCOMPARE(errorCodeName(r.c->failure()->code), QStringLiteral("unknown"));
+        // The runner's own wording of the decoding error is the phone link's business.
+        const QString last = r.newLog().value(r.newLog().size() - 1);
+        if (lastLine.endsWith(QStringLiteral("UTF-8 文本")))
+            QVERIFY2(last.startsWith(lastLine.left(lastLine.indexOf(QLatin1String("adb")))) &&
+                         last.endsWith(QStringLiteral("不是有效的 UTF-8 文本")),
+                     qPrintable(last));
+        else
+            QCOMPARE(last, lastLine);
+    }
+
     // A transient drop is retried once after 800 ms, both when a phone is selected and
     // when it is re-checked before a repair; a second drop is a lost connection.
     void transientDropIsRetriedOnce_data() {

@@ -553,40 +553,62 @@ private Q_SLOTS:
         QVERIFY(r.c->hasBackgroundTimer());
     }
 
+    // While any operation runs, every other one (and the background tick) returns at once
+    // and changes nothing; the running one then ends as it would have.
     void busyRefusesEveryOperation_data() {
-        QTest::addColumn<QString>("operation");
-        for (const char* name :
-             {"initialize", "detect", "selectDevice", "startRepair", "revoke", "background"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<Stage>("end");
+        QTest::newRow("start-up") << QStringLiteral("initialize") << Stage::ready;
+        QTest::newRow("detection") << QStringLiteral("detect") << Stage::ready;
+        QTest::newRow("selection") << QStringLiteral("selectDevice") << Stage::ready;
+        QTest::newRow("repair") << QStringLiteral("startRepair") << Stage::success;
+        QTest::newRow("revoke") << QStringLiteral("revoke") << Stage::ready;
     }
 
     void busyRefusesEveryOperation() {
-        QFETCH(QString, operation);
+        QFETCH(QString, running);
+        QFETCH(Stage, end);
         Rig r;
-        r.startWith(FakePhone());
+        const bool revoking = running == QLatin1String("revoke");
+        r.startWith(revoking ? grantedPhone() : FakePhone());
         QVERIFY(r.c->inspection().has_value());
-        // A listing that takes a while keeps the user's detection running.
-        r.adb.on(kDevices, Reply::out(devicesOutput({{r.phone.serial, QStringLiteral("device")}}))
-                               .set("delayMs", 300));
-        auto running = r.c->detect();
+        if (running == QLatin1String("startRepair"))
+            r.answers({QStringLiteral("denied"), QStringLiteral("granted")});
+        else if (revoking)
+            r.answers({QStringLiteral("granted"), QStringLiteral("denied")});
+        else
+            r.answers({QStringLiteral("denied")});
+        // The first command of the running operation takes a while.
+        const QStringList slow = running == QLatin1String("initialize") ? kVersion
+                                 : running == QLatin1String("selectDevice")
+                                     ? r.phone.shell({QStringLiteral("getprop")})
+                                     : kDevices;
+        const Reply answer =
+            slow == kVersion ? Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n"))
+            : slow == kDevices
+                ? Reply::out(devicesOutput({{r.phone.serial, QStringLiteral("device")}}))
+                : Reply::file(FakeAdb::fixture(r.phone.getpropFile));
+        r.adb.on(slow, Reply(answer).set("delayMs", 300));
+
+        auto task = startOperation(*r.c, running);
         QVERIFY(r.c->busy());
         r.forget();
+        const Stage stage = r.c->stage();
         const qint64 generation = r.c->generation();
-
-        if (operation == QLatin1String("background")) {
-            r.c->onBackgroundTick();
-        } else {
-            auto refused = startOperation(*r.c, operation);
-            QVERIFY(refused.isReady());
-        }
+        for (const char* name : {"initialize", "detect", "selectDevice", "startRepair", "revoke"})
+            QVERIFY2(startOperation(*r.c, QLatin1String(name)).isReady(), name);
+        r.c->onBackgroundTick();
         QCOMPARE(r.seen.size(), 0);
         QCOMPARE(r.c->generation(), generation);
-        QCOMPARE(r.c->stage(), Stage::scanning);
+        QCOMPARE(r.c->stage(), stage);
         QCOMPARE(r.newLog(), QStringList());
+        QVERIFY(r.c->busy());
 
-        runSync(std::move(running));
-        QCOMPARE(r.c->stage(), Stage::ready);
-        QCOMPARE(r.adb.countCalls(kDevices), 1); // only the running detection listed
+        runSync(std::move(task));
+        QCOMPARE(r.c->stage(), end);
+        QVERIFY(!r.c->busy());
+        // Only the running operation listed the phones (a selection does not list at all).
+        QCOMPARE(r.adb.countCalls(kDevices), running == QLatin1String("selectDevice") ? 0 : 1);
     }
 
     // A selection made under a pass's generation is dropped when a newer pass overtakes it.
@@ -672,7 +694,7 @@ private Q_SLOTS:
                      : slow == QLatin1String("devices")
                          ? Reply::out(devicesOutput({{r.phone.serial, QStringLiteral("device")}}))
                          : Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n"));
-        r.adb.on(slowArgs, late.set("delayMs", 500));
+        r.adb.on(slowArgs, late.set("delayMs", 300));
 
         auto running = startOperation(*r.c, operation);
         QVERIFY(r.c->busy());

@@ -612,6 +612,7 @@ private Q_SLOTS:
     }
 
     // A selection made under a pass's generation is dropped when a newer pass overtakes it.
+    // (The slow answers leave the newer pass ample time to finish first.)
     void overtakenSelectionChangesNothing() {
         Rig r;
         r.start();
@@ -619,7 +620,7 @@ private Q_SLOTS:
         p.install(r.adb);
         r.adb.on(p.shell({QStringLiteral("getprop")}),
                  Reply::file(FakeAdb::fixture(QStringLiteral("getprop/xiaomi_hyperos2.txt")))
-                     .set("delayMs", 300));
+                     .set("delayMs", 1000));
         AdbDevice device;
         device.serial = p.serial;
         device.state = AdbDeviceState::ready;
@@ -638,7 +639,7 @@ private Q_SLOTS:
 
         // The same overtaken selection, now failing, drops its error too.
         r.adb.on(p.shell({QStringLiteral("getprop")}),
-                 Reply::err(QStringLiteral("error: closed")).set("delayMs", 300));
+                 Reply::err(QStringLiteral("error: closed")).set("delayMs", 1000));
         auto failing = r.c->selectDevice(device, r.c->generation());
         runSync(r.c->detect());
         r.forget();
@@ -694,7 +695,7 @@ private Q_SLOTS:
                      : slow == QLatin1String("devices")
                          ? Reply::out(devicesOutput({{r.phone.serial, QStringLiteral("device")}}))
                          : Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n"));
-        r.adb.on(slowArgs, late.set("delayMs", 300));
+        r.adb.on(slowArgs, late.set("delayMs", 600));
 
         auto running = startOperation(*r.c, operation);
         QVERIFY(r.c->busy());
@@ -736,7 +737,7 @@ private Q_SLOTS:
     // A failure that lands while another is shown replaces it but keeps what was interrupted.
     void failureOnFailureKeepsFirstInterruptedStage() {
         Rig r;
-        r.adb.on(kVersion, Reply::err(QStringLiteral("adb: cannot execute")).set("delayMs", 300));
+        r.adb.on(kVersion, Reply::err(QStringLiteral("adb: cannot execute")).set("delayMs", 1000));
         FakePhone p;
         p.install(r.adb);
         r.adb.on(p.shell({QStringLiteral("getprop")}), Reply::err(QStringLiteral("Aborted")));

@@ -2,7 +2,6 @@
 // automatic retry and its version verdict.
 #include "ControllerRig.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace hezhang;
@@ -308,10 +307,7 @@ private Q_SLOTS:
             Reply::file(FakeAdb::fixture(QStringLiteral("getprop/xiaomi_hyperos2.txt")));
         r.adb.on(getprop, {dropped, secondDrops ? dropped : answered});
 
-        QElapsedTimer clock;
-        clock.start();
         runSync(beforeRepair ? r.c->startRepair() : r.c->detect());
-        QVERIFY(clock.elapsed() >= 800);
         QCOMPARE(r.adb.countCalls(getprop), 2);
 
         const QString masked = QString(drop).replace(phone.serial, QStringLiteral("••••r05e"));

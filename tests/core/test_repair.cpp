@@ -92,6 +92,13 @@ private Q_SLOTS:
             << QStringList{kInspected,
                            QStringLiteral("操作前检测到手机用户已切换：0 → 10，需要重新确认")}
             << false;
+        QTest::newRow("repair, user switched, app eligible there too")
+            << false << QStringLiteral("user, eligible") << Stage::ready
+            << QStringList{kInspected,
+                           QStringLiteral("操作前检测到手机用户已切换：0 → 10，需要重新确认"),
+                           QStringLiteral("禾账版本诊断：versionName=4.5.3，versionCode=1250，"
+                                          "兼容=true，版本高于最低要求")}
+            << false;
         QTest::newRow("repair, granted meanwhile")
             << false << QStringLiteral("granted") << Stage::alreadyFixed
             << QStringList{kInspected,
@@ -119,10 +126,11 @@ private Q_SLOTS:
         QFETCH(bool, pinned);
         Rig r;
         r.startWith(forRevoke ? grantedPhone() : FakePhone());
-        if (change == QLatin1String("user")) {
+        if (change.startsWith(QLatin1String("user"))) {
             FakePhone user10;
             user10.userId = 10;
-            user10.installed = false;
+            user10.installed = change.endsWith(QLatin1String("eligible"));
+            user10.dumpFile = QStringLiteral("dumpsys/multi_user_sections.txt"); // 10: denied
             user10.install(r.adb);
         } else if (change == QLatin1String("unplugged")) {
             r.list({});

@@ -33,7 +33,7 @@ QString decodeStrict(const QByteArray& bytes, const char* channel) {
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw LinkError(
-            QStringLiteral("adb 的%1不是有效的 UTF-8 文本").arg(QString::fromLatin1(channel)));
+            QStringLiteral("adb 的%1不是有效的 UTF-8 文本").arg(QString::fromUtf8(channel)));
     return text;
 }
 

@@ -260,14 +260,7 @@ private Q_SLOTS:
         QVERIFY(!r.c->busy());
         if (stage == Stage::failure)
             QCOMPARE(errorCodeName(r.c->failure()->code), QStringLiteral("unknown"));
-        // The runner's own wording of the decoding error is the phone link's business.
-        const QString last = r.newLog().value(r.newLog().size() - 1);
-        if (lastLine.endsWith(QStringLiteral("UTF-8 文本")))
-            QVERIFY2(last.startsWith(lastLine.left(lastLine.indexOf(QLatin1String("adb")))) &&
-                         last.endsWith(QStringLiteral("不是有效的 UTF-8 文本")),
-                     qPrintable(last));
-        else
-            QCOMPARE(last, lastLine);
+        QCOMPARE(r.newLog().value(r.newLog().size() - 1), lastLine);
     }
 
     // A transient drop is retried once after 800 ms, both when a phone is selected and

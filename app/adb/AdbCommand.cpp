@@ -13,8 +13,6 @@ AdbException::AdbException(QString message, std::optional<AdbCommandResult> resu
 QString errorText(const std::exception& e) {
     if (const auto* link = dynamic_cast<const LinkError*>(&e))
         return link->text();
-    if (const auto* adb = dynamic_cast<const AdbException*>(&e))
-        return adb->message();
     return QString::fromLocal8Bit(e.what());
 }
 

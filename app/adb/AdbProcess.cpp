@@ -77,19 +77,21 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
     process.closeWriteChannel(); // adb never gets input: it sees end-of-file at once
 
     AdbCommandResult result;
+    bool forceKilled = false;
     if (!co_await waitForExit(process, timeout)) {
         result.timedOut = true;
         signalTree(process, false);
         if (!co_await waitForExit(process, terminationGrace)) {
             signalTree(process, true);
             co_await waitForExit(process, terminationGrace);
-            result.exitCode = -1;
+            forceKilled = true;
         }
     }
+    // A signal death has no exit code of its own.
+    const bool exitedNormally = !forceKilled && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = exitedNormally ? process.exitCode() : -1;
     // Qt drains both pipes when the child exits and closes them, so output that a surviving
     // descendant might still write can never hold the run open.
-    if (!result.timedOut || result.exitCode != -1)
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.standardOutput = decodeStrict(process.readAllStandardOutput(), "标准输出");
     result.standardError = decodeStrict(process.readAllStandardError(), "错误输出");
     co_return result;

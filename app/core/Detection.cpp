@@ -3,7 +3,6 @@
 
 #include "adb/InspectionParsing.h"
 
-#include <qcoro/qcorotimer.h>
 #include <QTimer>
 
 namespace hezhang {
@@ -13,7 +12,6 @@ namespace {
 const QString kNoPhoneNotice =
     QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。");
 const QString kBackgroundFailed = QStringLiteral("后台检测失败：");
-const QString kRetrying = QStringLiteral("手机连接短暂中断，正在自动重试");
 const QString kReauthorize = QStringLiteral("手机需要重新确认 USB 调试授权");
 const QString kInspected = QStringLiteral("已识别 Android 手机，系统版本 ");
 
@@ -134,25 +132,10 @@ QCoro::Task<> AssistantController::selectDevice(AdbDevice device,
 
     std::optional<AdbException> error;
     try {
-        std::optional<AdbException> first;
-        std::optional<PhoneInspection> result;
-        try {
-            result = co_await m_client->inspect(device);
-        } catch (const AdbException& e) {
-            if (!isTransientLinkError(e))
-                throw;
-            first = e;
-        }
-        bool stale = false;
-        if (first) {
-            appendLog(kRetrying);
-            co_await QCoro::sleepFor(transientRetryDelay);
-            stale = !isCurrent(g);
-            if (!stale)
-                result = co_await m_client->inspect(device); // never a second retry
-        }
-        if (!stale && isCurrent(g))
-            applyInspection(*result);
+        // A stale retry rethrows the first error, which is dropped below.
+        const PhoneInspection result = co_await inspectWithRetry(device, g);
+        if (isCurrent(g))
+            applyInspection(result);
     } catch (const AdbException& e) {
         error = e;
     } catch (...) {

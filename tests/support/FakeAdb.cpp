@@ -50,11 +50,6 @@ Reply& Reply::withStderr(const QString& text) {
     return *this;
 }
 
-Reply& Reply::withExit(int code) {
-    json.insert(QStringLiteral("exit"), code);
-    return *this;
-}
-
 Reply& Reply::set(const char* key, const QJsonValue& value) {
     json.insert(QLatin1String(key), value);
     return *this;
@@ -126,27 +121,11 @@ FakeAdb& FakeAdb::on(const QStringList& args, const QList<Reply>& replies) {
     return *this;
 }
 
-FakeAdb& FakeAdb::onPrefix(const QStringList& args, const Reply& reply) {
-    addRule({{QStringLiteral("args"), toArray(args)},
-             {QStringLiteral("prefix"), true},
-             {QStringLiteral("responses"), QJsonArray{reply.json}}});
-    return *this;
-}
-
 FakeAdb& FakeAdb::fallback(const Reply& reply) {
     m_fallback = reply.json;
     m_hasFallback = true;
     save();
     return *this;
-}
-
-void FakeAdb::reset() {
-    m_rules = {};
-    m_fallback = {};
-    m_hasFallback = false;
-    QFile::remove(root() + QStringLiteral("/script.json.state"));
-    clearCalls();
-    save();
 }
 
 void FakeAdb::save() const {

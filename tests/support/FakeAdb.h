@@ -21,7 +21,6 @@ struct Reply {
     static Reply err(const QString& stderrText, int exitCode = 1);
     static Reply file(const QString& path); // stdout from a file, exit 0
     Reply& withStderr(const QString& text);
-    Reply& withExit(int code);
     Reply& set(const char* key, const QJsonValue& value);
 };
 
@@ -36,9 +35,7 @@ public:
 
     FakeAdb& on(const QStringList& args, const QList<Reply>& replies);
     FakeAdb& on(const QStringList& args, const Reply& reply) { return on(args, QList{reply}); }
-    FakeAdb& onPrefix(const QStringList& args, const Reply& reply);
     FakeAdb& fallback(const Reply& reply);
-    void reset(); // forget every rule and every recorded call
 
     QList<QStringList> calls() const;
     int countCalls(const QStringList& args) const;

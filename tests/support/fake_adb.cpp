@@ -1,7 +1,7 @@
 // A scripted stand-in for adb. It answers each argument list as the test's JSON script says
 // and records every argument list it receives.
 //
-//   FAKE_ADB_SCRIPT  {"rules": [{"args": [...], "prefix": false, "responses": [R, ...]}],
+//   FAKE_ADB_SCRIPT  {"rules": [{"args": [...], "responses": [R, ...]}],
 //                     "fallback": R}
 //   FAKE_ADB_LOG     one JSON array of arguments per line, appended
 //
@@ -39,8 +39,7 @@ void writeJson(const QString& path, const QJsonObject& object) {
 
 bool matches(const QJsonObject& rule, const QStringList& args) {
     const QJsonArray expected = rule.value(QLatin1String("args")).toArray();
-    const bool prefix = rule.value(QLatin1String("prefix")).toBool();
-    if (prefix ? args.size() < expected.size() : args.size() != expected.size())
+    if (args.size() != expected.size())
         return false;
     for (int i = 0; i < expected.size(); ++i) {
         if (expected.at(i).toString() != args.at(i))

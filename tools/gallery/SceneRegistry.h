@@ -29,5 +29,7 @@ private:
 
 // Each area of the interface registers its scenes here.
 void registerDesignScenes(SceneRegistry& registry);
+void registerScreenScenes(SceneRegistry& registry);
+void registerDialogScenes(SceneRegistry& registry);
 
 } // namespace hezhang::gallery

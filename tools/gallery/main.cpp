@@ -93,6 +93,8 @@ int main(int argc, char* argv[]) {
 
     SceneRegistry registry;
     registerDesignScenes(registry);
+    registerScreenScenes(registry);
+    registerDialogScenes(registry);
 
     QApplication::setFont(text::base().font());
     Appearance& appearance = Appearance::instance();

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the engine needs from the platform. Engine.cpp is the same everywhere;
+// EnginePlatformLinux.cpp and EnginePlatformWindows.cpp each implement these.
+
+#include "hezhang/engine.h"
+
+class QWidget;
+
+namespace hezhang::engine {
+
+// Creates the Qt application object when the process has none yet. The arguments must outlive
+// it (the engine keeps them).
+void ensureApplication(int& argc, char** argv);
+// Prepares the freshly created view (the application's root widget) for embedding in the
+// host's top-level window.
+void prepareView(QWidget* view);
+HezhangNativeWindow nativeWindowOf(QWidget* view);
+// A top-level window message offered by the host: 1 and *result when handled, else 0.
+int offerTopLevelMessage(QWidget* view, HezhangNativeWindow window, unsigned int message,
+                         uintptr_t wparam, intptr_t lparam, intptr_t* result);
+unsigned int monitorDpi(HezhangMonitor monitor);
+void resyncOutputStreams();
+// Ends the host's message loop with the given code.
+void requestExit(int exitCode);
+
+} // namespace hezhang::engine

@@ -34,6 +34,27 @@ ToneBadge::ToneBadge(const QString& label, HezhangTone tone, Glyph glyph, QWidge
     followAppearance(this);
 }
 
+void ToneBadge::setLabel(const QString& label) {
+    if (label != m_label) {
+        m_label = label;
+        updateGeometry();
+        update();
+    }
+}
+
+void ToneBadge::setTone(HezhangTone tone) {
+    m_tone = tone;
+    update();
+}
+
+void ToneBadge::setGlyph(Glyph glyph) {
+    if (glyph != m_glyph) {
+        m_glyph = glyph;
+        updateGeometry();
+        update();
+    }
+}
+
 QSize ToneBadge::sizeHint() const {
     const QFontMetricsF metrics(badgeFont());
     qreal width = 2 * kBadgePaddingX + metrics.horizontalAdvance(m_label);

@@ -16,6 +16,10 @@ public:
 
     QString label() const { return m_label; }
     HezhangTone tone() const { return m_tone; }
+    Glyph glyph() const { return m_glyph; }
+    void setLabel(const QString& label);
+    void setTone(HezhangTone tone);
+    void setGlyph(Glyph glyph);
     QSize sizeHint() const override;
 
 protected:

@@ -53,6 +53,12 @@ public:
 protected:
     void paintSurface(QPainter& painter, const InteractionState& state) override {
         const Palette& palette = currentPalette();
+        if (state.pressed) {
+            // A press shows as a soft fill behind the header.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette.hover);
+            painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+        }
         if (state.focused) {
             const qreal inset = kFocusRingWidth / 2;
             painter.setPen(QPen(palette.accent, kFocusRingWidth));

@@ -11,6 +11,23 @@ namespace hezhang {
 
 using namespace metrics;
 
+void fillHairline(QPainter& painter, const QRectF& line, const QColor& color) {
+    // A 1 px line at a fractional device pixel ratio would cover one or two device rows
+    // depending on where it falls; snap both edges to whole device pixels instead, so that
+    // every line of a card is equally thick.
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform toLogical = toDevice.inverted();
+    const qreal ratio = qMax<qreal>(1.0, toDevice.m22());
+    const qreal top = qRound(toDevice.map(line.topLeft()).y());
+    const qreal bottom = top + qMax(1, qRound(line.height() * ratio));
+    const qreal y0 = toLogical.map(QPointF(0, top)).y();
+    const qreal y1 = toLogical.map(QPointF(0, bottom)).y();
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRectF(line.left(), y0, line.width(), y1 - y0), color);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
 ListCard::ListCard(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
     // The border lies in the margin and each divider in the spacing.
     m_layout->setContentsMargins(1, 1, 1, 1);
@@ -55,7 +72,8 @@ void ListCard::paintEvent(QPaintEvent*) {
             continue;
         }
         if (!first) {
-            painter.fillRect(QRect(1, item->geometry().top() - 1, width() - 2, 1), palette.border);
+            fillHairline(painter, QRectF(1, item->geometry().top() - 1, width() - 2, 1),
+                         palette.border);
         }
         first = false;
     }

@@ -5,7 +5,13 @@
 
 class QVBoxLayout;
 
+class QPainter;
+
 namespace hezhang {
+
+// Fills a horizontal line whose edges fall on whole device pixels, so that lines keep one
+// thickness at fractional device pixel ratios (1.5 draws each 1 px line 2 device pixels high).
+void fillHairline(QPainter& painter, const QRectF& line, const QColor& color);
 
 // A full-width card: surface fill, 1 px border, children stacked and stretched to its width
 // with a 1 px divider between neighbours.

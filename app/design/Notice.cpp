@@ -106,6 +106,16 @@ Notice::Notice(const QString& title, const QString& message, HezhangTone tone, G
     row->addLayout(column, 1);
 }
 
+void Notice::setMessage(const QString& message) {
+    m_message->setText(message);
+}
+
+void Notice::setTitle(const QString& title) {
+    if (m_title != nullptr) {
+        m_title->setText(title);
+    }
+}
+
 void Notice::paintEvent(QPaintEvent*) {
     const Look look = lookFor(currentPalette(), m_tone, m_prominent);
     QPainter painter(this);
@@ -129,9 +139,28 @@ BulletList::BulletList(const QStringList& items, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    rebuild();
+}
+
+void BulletList::setItems(const QStringList& items) {
+    if (items == m_items) {
+        return;
+    }
+    m_items = items;
+    rebuild();
+}
+
+void BulletList::rebuild() {
+    for (QWidget* row : std::as_const(m_rows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
     const TextRole role = text::secondary();
-    for (const QString& item : items) {
-        auto* row = new QHBoxLayout;
+    for (const QString& item : std::as_const(m_items)) {
+        auto* rowWidget = new QWidget;
+        auto* row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         auto* dot = new Dot(&Palette::textMuted, kBulletDot);
         // Level with the middle of the first line.
@@ -140,7 +169,8 @@ BulletList::BulletList(const QStringList& items, QWidget* parent)
         auto* label = new TextLabel(item, role);
         label->setWrap(true);
         row->addWidget(label, 1);
-        column->addLayout(row);
+        layout()->addWidget(rowWidget);
+        m_rows.append(rowWidget);
     }
 }
 

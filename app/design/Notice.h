@@ -29,6 +29,10 @@ public:
     };
     static Look lookFor(const Palette& palette, HezhangTone tone, bool prominent);
 
+    // Updates the texts in place; the title line exists only when the notice was built with one.
+    void setMessage(const QString& message);
+    void setTitle(const QString& title);
+
     HezhangTone tone() const { return m_tone; }
     bool isProminent() const { return m_prominent; }
     TextLabel* titleLabel() const { return m_title; }
@@ -51,9 +55,14 @@ public:
     explicit BulletList(const QStringList& items, QWidget* parent = nullptr);
 
     QStringList items() const { return m_items; }
+    // Rebuilds the rows only when the items differ.
+    void setItems(const QStringList& items);
 
 private:
+    void rebuild();
+
     QStringList m_items;
+    QList<QWidget*> m_rows;
 };
 
 } // namespace hezhang

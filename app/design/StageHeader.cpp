@@ -25,9 +25,7 @@ StageHeader::StageHeader(Glyph glyph, HezhangTone tone, bool busy, const QString
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_tile->setFill(toneTint(tone));
-    m_tile->setGlyph(glyph, toneForeground(tone));
-    m_tile->setBusy(busy);
+    setContent(glyph, tone, busy, title, subtitle);
     m_title->setWrap(true);
     m_subtitle->setWrap(true);
 
@@ -42,6 +40,15 @@ StageHeader::StageHeader(Glyph glyph, HezhangTone tone, bool busy, const QString
     column->addWidget(m_subtitle);
     column->addStretch(1);
     row->addLayout(column, 1);
+}
+
+void StageHeader::setContent(Glyph glyph, HezhangTone tone, bool busy, const QString& title,
+                             const QString& subtitle) {
+    m_tile->setFill(toneTint(tone));
+    m_tile->setGlyph(glyph, toneForeground(tone));
+    m_tile->setBusy(busy);
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
 }
 
 QString ProgressSteps::stateText(HezhangStatus status) {

@@ -18,6 +18,10 @@ public:
     StageHeader(Glyph glyph, HezhangTone tone, bool busy, const QString& title,
                 const QString& subtitle, QWidget* parent = nullptr);
 
+    // Updates in place, so a refresh keeps the widget (and whatever sits around it).
+    void setContent(Glyph glyph, HezhangTone tone, bool busy, const QString& title,
+                    const QString& subtitle);
+
     GlyphTile* tile() const { return m_tile; }
     TextLabel* titleLabel() const { return m_title; }
     TextLabel* subtitleLabel() const { return m_subtitle; }

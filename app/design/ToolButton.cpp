@@ -27,6 +27,19 @@ ToolButton::ToolButton(Glyph glyph, const QString& accessibilityLabel, const QSt
     setAccessibilityLabel(accessibilityLabel);
 }
 
+void ToolButton::setTextLabel(const QString& textLabel) {
+    if (textLabel != m_textLabel) {
+        m_textLabel = textLabel;
+        updateGeometry();
+        update();
+    }
+}
+
+void ToolButton::setGlyph(Glyph glyph) {
+    m_glyph = glyph;
+    update();
+}
+
 QSize ToolButton::sizeHint() const {
     if (m_textLabel.isEmpty()) {
         return QSize(kToolButtonSize, kToolButtonSize);
@@ -42,9 +55,10 @@ void ToolButton::paintSurface(QPainter& painter, const InteractionState& state) 
     if (!state.enabled) {
         painter.setOpacity(kDisabledOpacity);
     }
-    if (state.hovered) {
+    if (state.hovered || state.pressed) {
+        // Pressed sinks one step deeper than hovered.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.hover);
+        painter.setBrush(state.pressed ? palette.selected : palette.hover);
         painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
     }
     if (state.focused) {
@@ -79,6 +93,15 @@ LinkButton::LinkButton(const QString& label, QWidget* parent)
     setAccessibilityLabel(label);
 }
 
+void LinkButton::setLabel(const QString& label) {
+    if (label != m_label) {
+        m_label = label;
+        setAccessibilityLabel(label);
+        updateGeometry();
+        update();
+    }
+}
+
 QSize LinkButton::sizeHint() const {
     const QFontMetricsF metrics(font());
     return QSize(qCeil(metrics.horizontalAdvance(m_label) + kLinkGap + kLinkArrowSize) + 1,
@@ -89,6 +112,8 @@ void LinkButton::paintSurface(QPainter& painter, const InteractionState& state) 
     const Palette& palette = currentPalette();
     if (!state.enabled) {
         painter.setOpacity(kDisabledOpacity);
+    } else if (state.pressed) {
+        painter.setOpacity(kPressedOpacity);
     }
     QFont f = font();
     f.setUnderline(state.hovered || state.focused);

@@ -14,6 +14,9 @@ public:
 
     void setOnPressed(Action onPressed) { setOnTap(std::move(onPressed)); }
     QString textLabel() const { return m_textLabel; }
+    void setTextLabel(const QString& textLabel);
+    Glyph glyph() const { return m_glyph; }
+    void setGlyph(Glyph glyph);
 
     QSize sizeHint() const override;
 
@@ -32,6 +35,7 @@ public:
     explicit LinkButton(const QString& label, QWidget* parent = nullptr);
 
     QString label() const { return m_label; }
+    void setLabel(const QString& label);
     QSize sizeHint() const override;
 
 protected:

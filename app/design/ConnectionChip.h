@@ -1,0 +1,63 @@
+#pragma once
+
+#include "design/Badges.h"
+
+class QVariantAnimation;
+
+namespace hezhang {
+
+class TextLabel;
+
+// A 7 px dot whose opacity runs from 1 to 0.35 and back, 1400 ms each way, while it is shown
+// and pulsing. Whether animations are allowed is read when the dot is shown; when they are not,
+// the dot stays at full opacity.
+class PulsingDot : public Dot {
+    Q_OBJECT
+public:
+    static constexpr qreal kDiameter = 7;
+    static constexpr int kHalfPeriodMs = 1400;
+    static constexpr qreal kLowOpacity = 0.35;
+
+    explicit PulsingDot(PaletteColor color, QWidget* parent = nullptr);
+
+    // A steady dot does not pulse; a pulsing one starts when shown.
+    void setPulsing(bool pulsing);
+    bool isPulsing() const { return m_pulsing; }
+    bool isAnimating() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void sync(bool readSetting);
+
+    QVariantAnimation* m_animation;
+    bool m_pulsing = true;
+};
+
+// The header's pill: a dot (steady or pulsing) and one line of text with an ellipsis.
+class ConnectionChip : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectionChip(QWidget* parent = nullptr);
+
+    void setState(const QString& text, PaletteColor dotColor, bool pulsing);
+    QString text() const;
+    PulsingDot* dot() const { return m_dot; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void relayout();
+
+    PulsingDot* m_dot;
+    TextLabel* m_label;
+};
+
+} // namespace hezhang

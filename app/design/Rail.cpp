@@ -1,0 +1,264 @@
+#include "design/Rail.h"
+
+#include "design/Appearance.h"
+#include "design/Metrics.h"
+#include "design/StatusIcon.h"
+#include "design/Typography.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
+
+namespace hezhang {
+
+using namespace metrics;
+
+namespace {
+
+constexpr int kPaddingX = 10;
+constexpr int kGap = 10;
+constexpr int kLinkGlyph = 16;
+constexpr auto kLogoFile = "hezhang_auto_assistant_logo.png";
+constexpr auto kLogoFile2x = "hezhang_auto_assistant_logo@2x.png";
+
+QString imagesDir() {
+    const QString beside =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/images");
+    if (QFileInfo::exists(beside + QLatin1Char('/') + QLatin1String(kLogoFile))) {
+        return beside;
+    }
+#ifdef HEZHANG_SOURCE_ASSETS_DIR
+    // Tests and the gallery run from the build tree, next to no delivered assets.
+    return QStringLiteral(HEZHANG_SOURCE_ASSETS_DIR "/images");
+#else
+    return beside;
+#endif
+}
+
+qreal centredBaseline(const QFontMetricsF& metrics, qreal cy) {
+    return cy + (metrics.ascent() - metrics.descent()) / 2;
+}
+
+} // namespace
+
+QString productLogoPath() {
+    return imagesDir() + QLatin1Char('/') + QLatin1String(kLogoFile);
+}
+
+QIcon productLogo() {
+    QIcon icon;
+    const QString dir = imagesDir();
+    for (const char* name : {kLogoFile, kLogoFile2x}) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo::exists(path)) {
+            icon.addFile(path);
+        }
+    }
+    return icon;
+}
+
+ProductMark::ProductMark(QWidget* parent) : QWidget(parent), m_logo(productLogo()) {
+    setFont(uiFont(14, 600));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("禾账 Ridi 助手"));
+    followAppearance(this);
+}
+
+void ProductMark::setCompact(bool compact) {
+    if (compact != m_compact) {
+        m_compact = compact;
+        updateGeometry();
+        update();
+    }
+}
+
+QSize ProductMark::sizeHint() const {
+    if (m_compact) {
+        return QSize(kLogoSize, kLogoSize + 4);
+    }
+    const QFontMetricsF metrics(font());
+    return QSize(kPaddingX + kLogoSize + kGap + qCeil(metrics.horizontalAdvance(accessibleName())),
+                 kLogoSize + 4);
+}
+
+QSize ProductMark::minimumSizeHint() const {
+    return QSize(kLogoSize, kLogoSize + 4);
+}
+
+void ProductMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal x = m_compact ? (width() - kLogoSize) / 2.0 : kPaddingX;
+    const QRectF logoBox(x, (height() - kLogoSize) / 2.0, kLogoSize, kLogoSize);
+    if (!m_logo.isNull()) {
+        // The @2x file is chosen for ratios above 1.
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const QPixmap pixmap = m_logo.pixmap(QSize(kLogoSize, kLogoSize), ratio);
+        painter.drawPixmap(logoBox, pixmap, QRectF(pixmap.rect()));
+    }
+    if (m_compact) {
+        return;
+    }
+    const Palette& palette = currentPalette();
+    const QFontMetricsF metrics(font());
+    const qreal textX = logoBox.right() + kGap;
+    painter.setFont(font());
+    painter.setPen(palette.text);
+    painter.drawText(QPointF(textX, centredBaseline(metrics, height() / 2.0)),
+                     metrics.elidedText(accessibleName(), Qt::ElideRight, width() - textX));
+}
+
+FlowStepRow::FlowStepRow(QWidget* parent)
+    : QWidget(parent), m_icon(new StatusIcon(HezhangStatus::pending, this)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    followAppearance(this);
+}
+
+QString FlowStepRow::accessibleTextFor(const QString& label, const QString& caption) {
+    return caption.isEmpty() ? label : label + QStringLiteral("，") + caption;
+}
+
+HezhangStatus FlowStepRow::status() const {
+    return m_icon->status();
+}
+
+void FlowStepRow::setStep(HezhangStatus status, const QString& label, const QString& caption,
+                          bool current) {
+    m_icon->setStatus(status);
+    m_label = label;
+    m_caption = caption;
+    m_current = current;
+    setAccessibleName(accessibleTextFor(label, caption));
+    update();
+}
+
+void FlowStepRow::setCompact(bool compact) {
+    if (compact != m_compact) {
+        m_compact = compact;
+        placeIcon();
+        update();
+    }
+}
+
+QSize FlowStepRow::sizeHint() const {
+    return QSize(m_compact ? kHeight : 180, kHeight);
+}
+
+QSize FlowStepRow::minimumSizeHint() const {
+    return QSize(kHeight, kHeight);
+}
+
+void FlowStepRow::placeIcon() {
+    const int x = m_compact ? (width() - kStatusIconSize) / 2 : kPaddingX;
+    m_icon->setGeometry(x, (height() - kStatusIconSize) / 2, kStatusIconSize, kStatusIconSize);
+}
+
+void FlowStepRow::resizeEvent(QResizeEvent* event) {
+    placeIcon();
+    QWidget::resizeEvent(event);
+}
+
+void FlowStepRow::paintEvent(QPaintEvent*) {
+    const Palette& palette = currentPalette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_current) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.selected);
+        painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+    }
+    if (m_compact) {
+        return;
+    }
+    const qreal cy = height() / 2.0;
+    const qreal left = kPaddingX + kStatusIconSize + kGap;
+    qreal right = width() - kPaddingX;
+    if (!m_caption.isEmpty()) {
+        const TextRole role = text::caption();
+        const QFont font = role.font();
+        const QFontMetricsF metrics(font);
+        // The caption keeps at least half of the room after the label's first characters.
+        const qreal room = qMax<qreal>(0, right - left - 24);
+        const qreal captionWidth = qMin(metrics.horizontalAdvance(m_caption), room);
+        const QString shown = metrics.elidedText(m_caption, Qt::ElideRight, captionWidth + 0.5);
+        painter.setFont(font);
+        painter.setPen(status() == HezhangStatus::error ? palette.red : palette.*role.color);
+        painter.drawText(QPointF(right - captionWidth, centredBaseline(metrics, cy)), shown);
+        right -= captionWidth + 8;
+    }
+    const TextRole role =
+        m_current ? text::base().withWeight(500) : text::base().withColor(&Palette::textSecondary);
+    const QFont font = role.font();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(palette.*role.color);
+    painter.drawText(QPointF(left, centredBaseline(metrics, cy)),
+                     metrics.elidedText(m_label, Qt::ElideRight, qMax<qreal>(0, right - left)));
+}
+
+RailLink::RailLink(Glyph glyph, const QString& label, QWidget* parent)
+    : InteractiveSurface(parent), m_glyph(glyph), m_label(label) {
+    setFont(text::base().font());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibilityLabel(label);
+    setToolTip(QString());
+}
+
+void RailLink::setCompact(bool compact) {
+    if (compact != m_compact) {
+        m_compact = compact;
+        // An icon alone still tells the pointer what it does.
+        setToolTip(compact ? m_label : QString());
+        updateGeometry();
+        update();
+    }
+}
+
+QSize RailLink::sizeHint() const {
+    if (m_compact) {
+        return QSize(kHeight, kHeight);
+    }
+    const QFontMetricsF metrics(font());
+    return QSize(qCeil(2 * kPaddingX + kLinkGlyph + kGap + metrics.horizontalAdvance(m_label)),
+                 kHeight);
+}
+
+QSize RailLink::minimumSizeHint() const {
+    return QSize(kHeight, kHeight);
+}
+
+void RailLink::paintSurface(QPainter& painter, const InteractionState& state) {
+    const Palette& palette = currentPalette();
+    if (state.hovered || state.pressed) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(state.pressed ? palette.selected : palette.hover);
+        painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+    }
+    if (state.focused) {
+        const qreal inset = kFocusRingWidth / 2;
+        painter.setPen(QPen(palette.accent, kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                kControlRadius - inset, kControlRadius - inset);
+    }
+    const QColor content = state.hovered ? palette.text : palette.textSecondary;
+    const qreal cy = height() / 2.0;
+    const qreal glyphX = m_compact ? (width() - kLinkGlyph) / 2.0 : kPaddingX;
+    paintGlyph(painter, m_glyph, QRectF(glyphX, cy - kLinkGlyph / 2.0, kLinkGlyph, kLinkGlyph),
+               content);
+    if (m_compact) {
+        return;
+    }
+    const QFontMetricsF metrics(font());
+    const qreal x = glyphX + kLinkGlyph + kGap;
+    painter.setFont(font());
+    painter.setPen(content);
+    painter.drawText(QPointF(x, centredBaseline(metrics, cy)),
+                     metrics.elidedText(m_label, Qt::ElideRight, width() - x - kPaddingX));
+}
+
+} // namespace hezhang

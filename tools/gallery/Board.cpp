@@ -71,6 +71,11 @@ void Board::addFull(QWidget* widget) {
     m_column->addWidget(widget);
 }
 
+void Board::setFlush() {
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+}
+
 void Board::afterLayout(std::function<void()> step) {
     m_afterLayout.append(std::move(step));
 }

@@ -22,6 +22,8 @@ public:
     void addLine(const QString& caption, const QList<QWidget*>& widgets);
     // A widget stretched to the full width of the board.
     void addFull(QWidget* widget);
+    // No margins: the board is the widget (whole screens at their window width).
+    void setFlush();
     // Runs once the board has been laid out (hover, press, focus, scrolling).
     void afterLayout(std::function<void()> step);
     void runAfterLayout();

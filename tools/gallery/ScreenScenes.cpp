@@ -1,9 +1,261 @@
+// Scenes of the assistant screen: the whole window in every stage, at the window's default
+// width (960) and below the compact threshold (700).
+#include "Board.h"
 #include "SceneRegistry.h"
+
+#include "design/ExpandableSection.h"
+#include "design/Preview.h"
+#include "design/ScrollArea.h"
+#include "ui/ScreenView.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
 
 namespace hezhang::gallery {
 
+namespace {
+
+constexpr int kWindowHeight = 660;
+
+AdbDevice xiaomi() {
+    AdbDevice d;
+    d.serial = QStringLiteral("8d3f2a91c0b7CDEF");
+    d.state = AdbDeviceState::ready;
+    d.manufacturer = QStringLiteral("Xiaomi");
+    d.model = QStringLiteral("23049RAD8C");
+    d.androidVersion = QStringLiteral("14");
+    d.rom = RomInfo{QStringLiteral("HyperOS"), 1};
+    return d;
+}
+
+AdbDevice oppo() {
+    AdbDevice d;
+    d.serial = QStringLiteral("7a1c55e2");
+    d.state = AdbDeviceState::ready;
+    d.manufacturer = QStringLiteral("OPPO");
+    d.model = QStringLiteral("PJZ110");
+    d.androidVersion = QStringLiteral("15");
+    d.rom = RomInfo{QStringLiteral("ColorOS"), 15};
+    return d;
+}
+
+PhoneInspection inspectionOf(const AdbDevice& device, bool installed = true,
+                             const QString& version = QStringLiteral("4.5.3"),
+                             std::optional<qint64> code = 1250) {
+    PhoneInspection i;
+    i.device = device;
+    i.installed = installed;
+    i.declaresPermission = installed;
+    i.permission = PermissionStatus::denied;
+    if (installed) {
+        i.versionName = version;
+        i.versionCode = code;
+    }
+    return i;
+}
+
+const QString kLog = QStringLiteral(
+    "2026-12-16 09:41:02.118  助手启动\n"
+    "2026-12-16 09:41:02.431  手机连接组件已就绪：Android Debug Bridge version 1.0.41\n"
+    "2026-12-16 09:41:04.872  检测到手机 Xiaomi 23049RAD8C（••••CDEF），状态 ready\n"
+    "2026-12-16 09:41:05.630  禾账 4.5.3（1250），用户 0，授权 denied\n"
+    "2026-12-16 09:41:09.004  开始修复\n"
+    "2026-12-16 09:41:10.277  操作失败：adb: security exception: WRITE_SECURE_SETTINGS "
+    "requires USB debugging (Security settings)");
+
+ScreenModel model(AssistantStage stage) {
+    ScreenModel m;
+    m.stage = stage;
+    m.diagnosticText = kLog;
+    switch (stage) {
+    case AssistantStage::chooseDevice:
+        m.devices = {xiaomi(), oppo()};
+        break;
+    case AssistantStage::appMissing:
+        m.inspection = inspectionOf(xiaomi(), false);
+        break;
+    case AssistantStage::appNeedsUpdate:
+        m.inspection = inspectionOf(xiaomi(), true, QStringLiteral("4.4.0"), 1180);
+        break;
+    case AssistantStage::ready:
+    case AssistantStage::alreadyFixed:
+    case AssistantStage::fixing:
+    case AssistantStage::success:
+    case AssistantStage::revoking:
+        m.inspection = inspectionOf(xiaomi());
+        m.devices = {xiaomi()};
+        break;
+    default:
+        break;
+    }
+    return m;
+}
+
+ScreenCommands inertCommands() {
+    ScreenCommands c;
+    c.initialize = [] {
+    };
+    c.detect = [] {
+    };
+    c.selectDevice = [](const AdbDevice&) {
+    };
+    c.startRepair = [] {
+    };
+    c.startRevoke = [] {
+    };
+    c.openTutorial = [] {
+    };
+    c.openDiagnosticLog = [] {
+    };
+    c.copyDiagnosticLog = [](QWidget*) {
+    };
+    c.exitApplication = [] {
+    };
+    c.dialogOpen = [] {
+        return false;
+    };
+    return c;
+}
+
+// The screen at its window width, tall enough to show the whole panel (at least 660).
+class ScreenFrame : public QWidget {
+public:
+    explicit ScreenFrame(const ScreenModel& m)
+        : m_view(new ScreenView([m] { return m; }, inertCommands(), this)) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    ScreenView* view() const { return m_view; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int rail =
+            width < ScreenView::kCompactBelow ? FlowRail::kCompactWidth : FlowRail::kWideWidth;
+        QWidget* column = m_view->body()->scrollArea()->widget();
+        return qMax(kWindowHeight, ScreenHeader::kHeight + column->heightForWidth(width - rail));
+    }
+    QSize sizeHint() const override { return QSize(960, heightForWidth(960)); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_view->setGeometry(rect()); }
+
+private:
+    ScreenView* m_view;
+};
+
+struct Case {
+    QString name;
+    QString title;
+    std::function<ScreenModel()> make;
+    std::function<void(ScreenFrame*)> after;
+};
+
+QList<Case> cases() {
+    QList<Case> list;
+    auto stage = [&list](AssistantStage s, const QString& title,
+                         std::function<void(ScreenModel&)> tweak = {}, const QString& suffix = {},
+                         std::function<void(ScreenFrame*)> after = {}) {
+        list.append({QStringLiteral("screen-") + stageName(s) + suffix, title,
+                     [s, tweak] {
+                         ScreenModel m = model(s);
+                         if (tweak) {
+                             tweak(m);
+                         }
+                         return m;
+                     },
+                     after});
+    };
+    using S = AssistantStage;
+    stage(S::initializing, QStringLiteral("initializing: preparing the tools"));
+    stage(S::scanning, QStringLiteral("scanning: looking for the phone"));
+    stage(S::noDevice, QStringLiteral("noDevice"));
+    stage(
+        S::noDevice, QStringLiteral("noDevice after a manual detection, help expanded"),
+        [](ScreenModel& m) {
+            m.notice =
+                QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。");
+        },
+        QStringLiteral("-notice"),
+        [](ScreenFrame* f) {
+            for (auto* section : f->findChildren<ExpandableSection*>()) {
+                section->toggle();
+            }
+        });
+    stage(S::phoneConfirmationRequired, QStringLiteral("phoneConfirmationRequired"));
+    stage(S::connectionUnstable, QStringLiteral("connectionUnstable"));
+    stage(S::unsupportedDeviceState, QStringLiteral("unsupportedDeviceState"));
+    stage(S::chooseDevice, QStringLiteral("chooseDevice: two different phones"));
+    stage(
+        S::chooseDevice, QStringLiteral("chooseDevice: two phones of the same name"),
+        [](ScreenModel& m) {
+            AdbDevice twin = xiaomi();
+            twin.serial = QStringLiteral("f00dbabe1234");
+            m.devices = {xiaomi(), twin};
+        },
+        QStringLiteral("-same-names"));
+    stage(S::checkingPhone, QStringLiteral("checkingPhone"));
+    stage(S::appMissing, QStringLiteral("appMissing"));
+    stage(S::appNeedsUpdate, QStringLiteral("appNeedsUpdate"));
+    stage(S::ready, QStringLiteral("ready"));
+    stage(
+        S::ready, QStringLiteral("ready while busy (repair starting)"),
+        [](ScreenModel& m) { m.busy = true; }, QStringLiteral("-busy"));
+    stage(S::fixing, QStringLiteral("fixing"));
+    stage(S::revoking, QStringLiteral("revoking"));
+    stage(S::success, QStringLiteral("success"));
+    stage(S::alreadyFixed, QStringLiteral("alreadyFixed, advanced options expanded"), {}, {},
+          [](ScreenFrame* f) {
+              for (auto* section : f->findChildren<ExpandableSection*>()) {
+                  section->toggle();
+              }
+          });
+    stage(
+        S::failure, QStringLiteral("failure: grant rejected on a Xiaomi phone"),
+        [](ScreenModel& m) {
+            m.inspection = inspectionOf(xiaomi());
+            m.interruptedStage = AssistantStage::fixing;
+            m.failure = AssistantFailure{
+                AssistantErrorCode::grantRejected,
+                QStringLiteral("手机拒绝了这次设置"),
+                QStringLiteral("请检查 USB 调试授权和手机品牌相关的开发者选项，然后重试。"),
+                {}};
+        },
+        QStringLiteral("-grant-rejected"));
+    stage(
+        S::failure, QStringLiteral("failure: adb could not start"),
+        [](ScreenModel& m) {
+            m.interruptedStage = AssistantStage::initializing;
+            m.failure = AssistantFailure{
+                AssistantErrorCode::adbUnavailable,
+                QStringLiteral("修复工具启动失败"),
+                QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。"),
+                {}};
+            m.diagnosticText.clear();
+        },
+        QStringLiteral("-adb-unavailable"));
+    return list;
+}
+
+} // namespace
+
 void registerScreenScenes(SceneRegistry& registry) {
-    (void)registry;
+    for (const Case& c : cases()) {
+        registry.add({c.name, c.title, {960, 700}, [c] {
+                          auto* board = new Board;
+                          board->setFlush();
+                          auto* frame = new ScreenFrame(c.make());
+                          board->addFull(frame);
+                          if (c.after) {
+                              board->afterLayout([c, frame, board] {
+                                  c.after(frame);
+                                  // The panel grew: measure the board again.
+                                  preview::layOut(board, board->width());
+                              });
+                          }
+                          return board;
+                      }});
+    }
 }
 
 } // namespace hezhang::gallery

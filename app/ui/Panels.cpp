@@ -1,0 +1,680 @@
+#include "ui/Panels.h"
+
+#include "design/Badges.h"
+#include "design/ExpandableSection.h"
+#include "design/GlyphTile.h"
+#include "design/HezhangButton.h"
+#include "design/InlineText.h"
+#include "design/ListCard.h"
+#include "design/ListRow.h"
+#include "design/Notice.h"
+#include "design/StageHeader.h"
+#include "design/StatusIcon.h"
+#include "design/TextLabel.h"
+#include "design/ToolButton.h"
+#include "guide/Troubleshooting.h"
+#include "ui/PanelParts.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QtMath>
+#include <QVBoxLayout>
+
+namespace hezhang {
+
+namespace {
+
+constexpr int kPanelSpacing = 18;
+const QString kCtrlR = QStringLiteral("Ctrl+R");
+const QString kEnter = QStringLiteral("↵");
+const QString kRecheck = QStringLiteral("重新检测");
+const QString kOpenTutorial = QStringLiteral("打开连接教程");
+const QString kOtherPhone = QStringLiteral("检测其他手机");
+
+void heightForWidthPolicy(QWidget* widget) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    widget->setSizePolicy(policy);
+}
+
+// ---- busy ----------------------------------------------------------------------------------
+
+class BusyPanel : public Panel {
+public:
+    explicit BusyPanel(const ScreenCommands* commands) : Panel(PanelKind::busy, commands) {
+        m_header = addHeader();
+    }
+    void refresh(const ScreenModel& model) override {
+        QString title;
+        QString subtitle;
+        switch (model.stage) {
+        case AssistantStage::initializing:
+            title = QStringLiteral("正在准备修复工具");
+            subtitle = QStringLiteral("首次启动可能需要一点时间，请稍候。");
+            break;
+        case AssistantStage::checkingPhone:
+            title = QStringLiteral("正在检查禾账");
+            subtitle = QStringLiteral("正在确认安装版本和自动恢复能力。");
+            break;
+        default:
+            title = QStringLiteral("正在查找手机");
+            subtitle = QStringLiteral("请使用数据线连接 Android 手机。");
+            break;
+        }
+        m_header->setContent(Glyph::none, HezhangTone::blue, true, title, subtitle);
+    }
+
+private:
+    StageHeader* m_header;
+};
+
+// ---- no phone ------------------------------------------------------------------------------
+
+// A checklist line: title in the base style, hint below in the caption role.
+QWidget* checklistContent(const QString& title, const QString& hint) {
+    auto* box = new QWidget;
+    heightForWidthPolicy(box);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* t = new TextLabel(title, text::base());
+    t->setWrap(true);
+    auto* h = new TextLabel(hint, text::caption());
+    h->setWrap(true);
+    column->addWidget(t);
+    column->addWidget(h);
+    return box;
+}
+
+class NoDevicePanel : public Panel {
+public:
+    explicit NoDevicePanel(const ScreenCommands* commands) : Panel(PanelKind::noDevice, commands) {
+        addHeader()->setContent(
+            Glyph::phone, HezhangTone::neutral, false, QStringLiteral("连接你的 Android 手机"),
+            QStringLiteral("使用数据线连接电脑。识别成功后，会自动进入下一步。"));
+        auto* card = new ListCard;
+        const QList<std::pair<QString, QString>> lines{
+            {QStringLiteral("使用支持数据传输的数据线"), QStringLiteral("部分充电线无法连接设备")},
+            {QStringLiteral("打开手机的 USB 调试"),
+             QStringLiteral("在开发者选项中开启，不同品牌位置不同")},
+            {QStringLiteral("在手机上允许这台电脑调试"),
+             QStringLiteral("弹窗出现时勾选“始终允许”，再点击允许")},
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            auto* row = new ListRow;
+            row->setLeading(new StatusIcon(HezhangStatus::pending));
+            row->setContent(checklistContent(lines[i].first, lines[i].second));
+            if (i == 1) {
+                auto* link = new LinkButton(QStringLiteral("查看教程"));
+                link->setOnTap([this] { m_commands->openTutorial(); });
+                row->setTrailing(link);
+            }
+            card->addChild(row);
+        }
+        add(card);
+        m_actions = new ActionRow(new AutoDetectIndicator);
+        add(m_actions);
+
+        m_notice = new QWidget;
+        heightForWidthPolicy(m_notice);
+        auto* noticeRow = new QHBoxLayout(m_notice);
+        noticeRow->setContentsMargins(0, 0, 0, 0);
+        noticeRow->setSpacing(6);
+        const TextRole role = text::smallSecondary().withColor(&Palette::red);
+        auto* icon = new GlyphIcon(Glyph::exclamation, 14, &Palette::red);
+        icon->setFixedSize(14, qCeil(role.lineHeightPx()));
+        noticeRow->addWidget(icon, 0, Qt::AlignTop);
+        m_noticeText = new TextLabel(QString(), role);
+        m_noticeText->setWrap(true);
+        noticeRow->addWidget(m_noticeText, 1);
+        add(m_notice);
+
+        add(new ExpandableSection(QStringLiteral("还是检测不到手机？"),
+                                  new BulletList(noPhoneHelpList())));
+    }
+    void refresh(const ScreenModel& model) override {
+        m_actions->setPrimary(kRecheck, operation(model, m_commands->detect), kCtrlR);
+        m_notice->setVisible(model.notice.has_value());
+        m_noticeText->setText(model.notice.value_or(QString()));
+    }
+
+private:
+    ActionRow* m_actions;
+    QWidget* m_notice;
+    TextLabel* m_noticeText;
+};
+
+// ---- status panels -------------------------------------------------------------------------
+
+struct StatusVariant {
+    Glyph glyph;
+    HezhangTone tone;
+    QString title;
+    QString subtitle;
+    QStringList steps;
+    QString primary;
+    QString hint;
+    bool tutorial;
+    bool autoDetect;
+};
+
+StatusVariant statusVariant(PanelKind kind) {
+    switch (kind) {
+    case PanelKind::confirmOnPhone:
+        return {Glyph::phone,
+                HezhangTone::blue,
+                QStringLiteral("请在手机上允许 USB 调试"),
+                QStringLiteral("手机上会出现“是否允许 USB 调试”的询问。"),
+                {QStringLiteral("勾选“始终允许使用这台计算机进行调试”"),
+                 QStringLiteral("点击“允许”，然后保持手机解锁")},
+                QStringLiteral("我已允许"),
+                kEnter,
+                true,
+                true};
+    case PanelKind::unstable:
+        return {Glyph::unstableLink,
+                HezhangTone::amber,
+                QStringLiteral("手机连接不稳定"),
+                QStringLiteral("请拔下数据线后重新连接，并保持手机解锁。"),
+                {},
+                kRecheck,
+                kCtrlR,
+                true,
+                true};
+    case PanelKind::unsupported:
+        return {Glyph::warning,
+                HezhangTone::amber,
+                QStringLiteral("手机当前状态无法修复"),
+                QStringLiteral("请让手机正常开机并进入桌面，然后重新连接。"),
+                {},
+                kRecheck,
+                kCtrlR,
+                false,
+                true};
+    default:
+        break;
+    }
+    return {Glyph::phone,
+            HezhangTone::amber,
+            QStringLiteral("连接了多台相同的手机"),
+            QStringLiteral("为了避免修复错手机，请暂时只保留一台手机连接。"),
+            {},
+            kRecheck,
+            kCtrlR,
+            false,
+            false};
+}
+
+class StatusPanel : public Panel {
+public:
+    StatusPanel(PanelKind kind, const ScreenCommands* commands)
+        : Panel(kind, commands), m_variant(statusVariant(kind)) {
+        addHeader()->setContent(m_variant.glyph, m_variant.tone, false, m_variant.title,
+                                m_variant.subtitle);
+        if (!m_variant.steps.isEmpty()) {
+            auto* steps = new NumberedSteps;
+            steps->setSteps(m_variant.steps);
+            add(steps);
+        }
+        m_actions = new ActionRow(m_variant.autoDetect ? new AutoDetectIndicator : nullptr);
+        add(m_actions);
+        if (m_variant.tutorial) {
+            m_actions->setSecondary(kOpenTutorial, [this] { m_commands->openTutorial(); });
+        }
+    }
+    void refresh(const ScreenModel& model) override {
+        m_actions->setPrimary(m_variant.primary, operation(model, m_commands->detect),
+                              m_variant.hint);
+    }
+
+private:
+    StatusVariant m_variant;
+    ActionRow* m_actions;
+};
+
+// ---- device picker -------------------------------------------------------------------------
+
+class DevicePickerPanel : public Panel {
+public:
+    explicit DevicePickerPanel(const ScreenCommands* commands)
+        : Panel(PanelKind::picker, commands) {
+        addHeader()->setContent(Glyph::phone, HezhangTone::blue, false,
+                                QStringLiteral("请选择要修复的手机"),
+                                QStringLiteral("检测到多台手机，请确认本次需要操作的设备。"));
+        m_holder = new QWidget;
+        heightForWidthPolicy(m_holder);
+        auto* column = new QVBoxLayout(m_holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        add(m_holder);
+        m_actions = new ActionRow;
+        add(m_actions);
+    }
+    void refresh(const ScreenModel& model) override {
+        const QList<AdbDevice> devices = pickableDevices(model);
+        if (m_card == nullptr || devices != m_shown) {
+            if (m_card != nullptr) {
+                m_card->hide();
+                m_card->deleteLater();
+            }
+            m_card = new ListCard;
+            for (const AdbDevice& device : devices) {
+                m_card->addChild(new DevicePickerRow(device, m_commands->selectDevice));
+            }
+            m_holder->layout()->addWidget(m_card);
+            m_shown = devices;
+        }
+        m_actions->setPrimary(kRecheck, operation(model, m_commands->detect), kCtrlR);
+    }
+
+private:
+    QWidget* m_holder;
+    ListCard* m_card = nullptr;
+    // The rows on screen, to rebuild them only when the list changes.
+    QList<AdbDevice> m_shown;
+    ActionRow* m_actions;
+};
+
+// ---- phone check ---------------------------------------------------------------------------
+
+InfoRow* systemRow() {
+    auto* row = new InfoRow(QStringLiteral("系统"));
+    return row;
+}
+
+void setSystem(InfoRow* row, const ScreenModel& model) {
+    row->text()->setText(model.inspection ? systemText(model.inspection->device)
+                                          : QStringLiteral("Android"));
+}
+
+std::optional<AdbDevice> inspectedDevice(const ScreenModel& model) {
+    if (model.inspection) {
+        return model.inspection->device;
+    }
+    return std::nullopt;
+}
+
+class AppMissingPanel : public Panel {
+public:
+    explicit AppMissingPanel(const ScreenCommands* commands)
+        : Panel(PanelKind::appMissing, commands) {
+        addHeader()->setContent(Glyph::appMissing, HezhangTone::amber, false,
+                                QStringLiteral("请先在手机上安装禾账"),
+                                QStringLiteral("手机已经连接成功，但没有检测到禾账 App。"));
+        auto* card = new ListCard;
+        m_device = new DeviceInfoRow;
+        m_system = systemRow();
+        auto* app = new InfoRow(QStringLiteral("禾账"));
+        app->text()->setText(QStringLiteral("没有检测到禾账"));
+        app->setTrailing(new ToneBadge(QStringLiteral("未安装"), HezhangTone::amber));
+        card->addChild(m_device);
+        card->addChild(m_system);
+        card->addChild(app);
+        add(card);
+        add(new Notice(QString(),
+                       QStringLiteral("请先在手机应用商店或禾账官网安装禾账。安装完成后，点击下方"
+                                      "“安装好了，重新检测”继续，无需重新打开助手。"),
+                       HezhangTone::neutral, Glyph::info));
+        m_actions = new ActionRow;
+        add(m_actions);
+    }
+    void refresh(const ScreenModel& model) override {
+        m_device->setDevice(inspectedDevice(model));
+        setSystem(m_system, model);
+        m_actions->setPrimary(QStringLiteral("安装好了，重新检测"),
+                              operation(model, m_commands->detect), kEnter);
+    }
+
+private:
+    DeviceInfoRow* m_device;
+    InfoRow* m_system;
+    ActionRow* m_actions;
+};
+
+TextRole versionRole() {
+    return text::monospace().withColor(&Palette::text);
+}
+
+class AppUpdatePanel : public Panel {
+public:
+    explicit AppUpdatePanel(const ScreenCommands* commands)
+        : Panel(PanelKind::appUpdate, commands) {
+        addHeader()->setContent(
+            Glyph::update, HezhangTone::amber, false, QStringLiteral("请将禾账更新到新版本"),
+            QStringLiteral("当前版本暂不支持自动恢复能力，更新后才能继续修复。"));
+        auto* card = new ListCard;
+        m_device = new DeviceInfoRow;
+        m_version = new InfoRow(QStringLiteral("当前版本"));
+        m_version->text()->setRole(versionRole());
+        m_version->text()->setWrap(true);
+        m_version->text()->setMaxLines(2);
+        m_version->setTrailing(new ToneBadge(QStringLiteral("需要更新"), HezhangTone::amber));
+        auto* minimum = new InfoRow(QStringLiteral("最低支持"));
+        minimum->text()->setRole(versionRole());
+        minimum->text()->setText(QStringLiteral("4.5.1-1212"));
+        card->addChild(m_device);
+        card->addChild(m_version);
+        card->addChild(minimum);
+        add(card);
+        add(new Notice(
+            QString(),
+            QStringLiteral("请在手机应用商店或禾账官网更新禾账，无需重新连接手机或重启本助手。"),
+            HezhangTone::neutral, Glyph::info));
+        m_actions = new ActionRow;
+        add(m_actions);
+    }
+    void refresh(const ScreenModel& model) override {
+        m_device->setDevice(inspectedDevice(model));
+        const QString version = model.inspection ? versionText(*model.inspection) : QString();
+        m_version->text()->setText(version.isEmpty() ? QStringLiteral("版本未知") : version);
+        m_actions->setPrimary(QStringLiteral("更新好了，重新检测"),
+                              operation(model, m_commands->detect), kEnter);
+    }
+
+private:
+    DeviceInfoRow* m_device;
+    InfoRow* m_version;
+    ActionRow* m_actions;
+};
+
+class ReadyPanel : public Panel {
+public:
+    explicit ReadyPanel(const ScreenCommands* commands) : Panel(PanelKind::ready, commands) {
+        addHeader()->setContent(
+            Glyph::phone, HezhangTone::blue, false, QStringLiteral("手机已连接，可以开始修复"),
+            QStringLiteral("修复会为禾账开启自动恢复能力，通常几秒钟即可完成。"));
+        auto* card = new ListCard;
+        m_device = new DeviceInfoRow;
+        m_system = systemRow();
+        m_app = new InfoRow(QStringLiteral("禾账"));
+        m_app->setTrailing(
+            new ToneBadge(QStringLiteral("满足要求"), HezhangTone::green, Glyph::check));
+        auto* recovery = new InfoRow(QStringLiteral("自动恢复"));
+        recovery->text()->setText(QStringLiteral("尚未开启"));
+        recovery->setTrailing(new ToneBadge(QStringLiteral("待修复"), HezhangTone::neutral));
+        card->addChild(m_device);
+        card->addChild(m_system);
+        card->addChild(m_app);
+        card->addChild(recovery);
+        add(card);
+        m_actions = new ActionRow;
+        add(m_actions);
+    }
+    void refresh(const ScreenModel& model) override {
+        m_device->setDevice(inspectedDevice(model));
+        setSystem(m_system, model);
+        const QString version = model.inspection ? versionText(*model.inspection) : QString();
+        m_app->text()->setRole(version.isEmpty() ? text::base() : versionRole());
+        m_app->text()->setText(version.isEmpty() ? QStringLiteral("已安装") : version);
+        m_actions->setPrimary(QStringLiteral("开始修复"), operation(model, m_commands->startRepair),
+                              kEnter);
+        m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
+    }
+
+private:
+    DeviceInfoRow* m_device;
+    InfoRow* m_system;
+    InfoRow* m_app;
+    ActionRow* m_actions;
+};
+
+// ---- finish step ---------------------------------------------------------------------------
+
+class ProgressPanel : public Panel {
+public:
+    ProgressPanel(PanelKind kind, const ScreenCommands* commands) : Panel(kind, commands) {
+        const bool repair = kind == PanelKind::fixing;
+        addHeader()->setContent(Glyph::none, HezhangTone::blue, true,
+                                repair ? QStringLiteral("正在为禾账开启恢复能力")
+                                       : QStringLiteral("正在撤销自动恢复能力"),
+                                repair ? QStringLiteral("通常几秒内完成，请保持手机解锁。")
+                                       : QStringLiteral("请保持手机连接，完成前不要关闭助手。"));
+        add(new ProgressSteps({
+            {QStringLiteral("确认手机连接"), HezhangStatus::done},
+            {repair ? QStringLiteral("检查禾账状态") : QStringLiteral("检查当前授权"),
+             HezhangStatus::done},
+            {repair ? QStringLiteral("写入修复授权") : QStringLiteral("撤销修复授权"),
+             HezhangStatus::running},
+        }));
+        add(new Notice(QString(), QStringLiteral("完成前请不要拔掉数据线，也不要锁定手机"),
+                       HezhangTone::amber, Glyph::warning));
+    }
+    void refresh(const ScreenModel&) override {}
+};
+
+class FinishedPanel : public Panel {
+public:
+    FinishedPanel(PanelKind kind, const ScreenCommands* commands) : Panel(kind, commands) {
+        const bool before = kind == PanelKind::alreadyFixed;
+        addHeader()->setContent(
+            Glyph::check, HezhangTone::green, false,
+            before ? QStringLiteral("禾账已具备自动恢复能力")
+                   : QStringLiteral("禾账已开启自动恢复能力"),
+            before ? QStringLiteral("这台手机已经完成修复，无需重复操作。")
+                   : QStringLiteral("修复已完成，授权状态已经过验证。之后无障碍服务被系统关闭时，"
+                                    "禾账会尝试自动恢复。"));
+        auto* card = new ListCard;
+        m_device = new DeviceInfoRow;
+        auto* recovery = new InfoRow(QStringLiteral("自动恢复"));
+        recovery->text()->setText(QStringLiteral("已开启"));
+        recovery->setTrailing(
+            new ToneBadge(QStringLiteral("已验证"), HezhangTone::green, Glyph::check));
+        auto* confirm = new InfoRow(QStringLiteral("在禾账中确认"));
+        confirm->text()->setWrap(true);
+        confirm->text()->setText(QStringLiteral("设置 → 自动记账 → 高级修复，显示“已授权”"));
+        card->addChild(m_device);
+        card->addChild(recovery);
+        card->addChild(confirm);
+        add(card);
+        add(new Notice(
+            QStringLiteral("接下来就交给禾账哦"),
+            QStringLiteral("现在可以断开手机，并关闭 USB 调试和开发者模式，已经授予的权限"
+                           "不会受影响。这个助手也完成使命啦，不再需要时可以直接删除。"),
+            HezhangTone::green, Glyph::sparkle, true));
+        m_actions = new ActionRow;
+        m_actions->setPrimary(
+            QStringLiteral("完成并退出"), [this] { m_commands->exitApplication(); }, kEnter);
+        add(m_actions);
+        m_advanced = new AdvancedOptions(m_commands->copyDiagnosticLog, m_commands->startRevoke);
+        add(m_advanced);
+    }
+    void refresh(const ScreenModel& model) override {
+        m_device->setDevice(inspectedDevice(model));
+        m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
+        m_advanced->setBusy(model.busy);
+    }
+
+private:
+    DeviceInfoRow* m_device;
+    ActionRow* m_actions;
+    AdvancedOptions* m_advanced;
+};
+
+class FailurePanel : public Panel {
+public:
+    explicit FailurePanel(const ScreenCommands* commands) : Panel(PanelKind::failure, commands) {
+        m_header = addHeader();
+        m_steps = new NumberedSteps;
+        add(new TitledSection(QStringLiteral("按以下顺序检查"), m_steps));
+        m_actions = new ActionRow;
+        add(m_actions);
+        m_log = new LogSection(m_commands->copyDiagnosticLog);
+        add(m_log);
+    }
+    void refresh(const ScreenModel& model) override {
+        m_header->setContent(Glyph::error, HezhangTone::red, false, failureTitle(model),
+                             failureMessage(model));
+        m_steps->setSteps(failureSteps(model));
+        m_actions->setPrimary(kRecheck, recheck(model), kCtrlR);
+        if (failureOffersTutorial(model)) {
+            m_actions->setSecondary(
+                kOpenTutorial, [this] { m_commands->openTutorial(); }, Glyph::book);
+        } else {
+            m_actions->setSecondary(QString(), nullptr);
+        }
+        m_log->setLogText(model.diagnosticText);
+    }
+
+private:
+    StageHeader* m_header;
+    NumberedSteps* m_steps;
+    ActionRow* m_actions;
+    LogSection* m_log;
+};
+
+} // namespace
+
+PanelKind panelKindOf(const ScreenModel& model) {
+    switch (model.stage) {
+    case AssistantStage::initializing:
+    case AssistantStage::scanning:
+    case AssistantStage::checkingPhone:
+        return PanelKind::busy;
+    case AssistantStage::noDevice:
+        return PanelKind::noDevice;
+    case AssistantStage::phoneConfirmationRequired:
+        return PanelKind::confirmOnPhone;
+    case AssistantStage::connectionUnstable:
+        return PanelKind::unstable;
+    case AssistantStage::unsupportedDeviceState:
+        return PanelKind::unsupported;
+    case AssistantStage::chooseDevice:
+        return displayNamesUnique(pickableDevices(model)) ? PanelKind::picker
+                                                          : PanelKind::sameNames;
+    case AssistantStage::appMissing:
+        return PanelKind::appMissing;
+    case AssistantStage::appNeedsUpdate:
+        return PanelKind::appUpdate;
+    case AssistantStage::ready:
+        return PanelKind::ready;
+    case AssistantStage::alreadyFixed:
+        return PanelKind::alreadyFixed;
+    case AssistantStage::fixing:
+        return PanelKind::fixing;
+    case AssistantStage::success:
+        return PanelKind::success;
+    case AssistantStage::revoking:
+        return PanelKind::revoking;
+    case AssistantStage::failure:
+        break;
+    }
+    return PanelKind::failure;
+}
+
+Panel::Panel(PanelKind kind, const ScreenCommands* commands, QWidget* parent)
+    : QWidget(parent), m_commands(commands), m_kind(kind) {
+    heightForWidthPolicy(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kPanelSpacing);
+}
+
+void Panel::add(QWidget* widget) {
+    layout()->addWidget(widget);
+}
+
+StageHeader* Panel::addHeader() {
+    auto* header = new StageHeader(Glyph::none, HezhangTone::neutral, false, QString(), QString());
+    // The header's air below it is a little larger than between the other parts.
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->addWidget(header);
+    box->addSpacing(4);
+    return header;
+}
+
+std::function<void()> Panel::operation(const ScreenModel& model,
+                                       const std::function<void()>& run) const {
+    if (model.busy || !run) {
+        return {};
+    }
+    return run;
+}
+
+std::function<void()> Panel::recheck(const ScreenModel& model) const {
+    return operation(model, recheckOperation(model) == ScreenOperation::initialize
+                                ? m_commands->initialize
+                                : m_commands->detect);
+}
+
+Panel* createPanel(PanelKind kind, const ScreenCommands* commands) {
+    switch (kind) {
+    case PanelKind::busy:
+        return new BusyPanel(commands);
+    case PanelKind::noDevice:
+        return new NoDevicePanel(commands);
+    case PanelKind::confirmOnPhone:
+    case PanelKind::unstable:
+    case PanelKind::unsupported:
+    case PanelKind::sameNames:
+        return new StatusPanel(kind, commands);
+    case PanelKind::picker:
+        return new DevicePickerPanel(commands);
+    case PanelKind::appMissing:
+        return new AppMissingPanel(commands);
+    case PanelKind::appUpdate:
+        return new AppUpdatePanel(commands);
+    case PanelKind::ready:
+        return new ReadyPanel(commands);
+    case PanelKind::alreadyFixed:
+    case PanelKind::success:
+        return new FinishedPanel(kind, commands);
+    case PanelKind::fixing:
+    case PanelKind::revoking:
+        return new ProgressPanel(kind, commands);
+    case PanelKind::failure:
+        break;
+    }
+    return new FailurePanel(commands);
+}
+
+StagePanel::StagePanel(const ScreenCommands* commands, QWidget* parent)
+    : QWidget(parent), m_commands(commands) {
+    heightForWidthPolicy(this);
+}
+
+void StagePanel::refresh(const ScreenModel& model) {
+    const PanelKind kind = panelKindOf(model);
+    if (m_panel == nullptr || m_panel->kind() != kind) {
+        Panel* previous = m_panel;
+        m_panel = createPanel(kind, m_commands);
+        m_panel->setParent(this);
+        m_panel->refresh(model);
+        m_panel->setGeometry(rect());
+        m_panel->show();
+        if (previous != nullptr) {
+            // It may be running one of its own controls' actions right now.
+            previous->hide();
+            previous->deleteLater();
+        }
+        updateGeometry();
+        return;
+    }
+    m_panel->refresh(model);
+}
+
+QSize StagePanel::sizeHint() const {
+    return m_panel != nullptr ? m_panel->sizeHint() : QSize();
+}
+
+QSize StagePanel::minimumSizeHint() const {
+    return m_panel != nullptr ? m_panel->minimumSizeHint() : QSize();
+}
+
+int StagePanel::heightForWidth(int width) const {
+    return m_panel != nullptr ? m_panel->heightForWidth(width) : 0;
+}
+
+void StagePanel::resizeEvent(QResizeEvent* event) {
+    if (m_panel != nullptr) {
+        m_panel->setGeometry(rect());
+    }
+    QWidget::resizeEvent(event);
+}
+
+bool StagePanel::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
+} // namespace hezhang

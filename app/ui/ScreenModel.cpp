@@ -1,0 +1,244 @@
+#include "ui/ScreenModel.h"
+
+#include "core/AssistantController.h"
+#include "guide/BrandGuide.h"
+
+#include <QSet>
+
+namespace hezhang {
+
+ScreenModel ScreenModel::of(const AssistantController& controller) {
+    ScreenModel m;
+    m.stage = controller.stage();
+    m.busy = controller.busy();
+    m.devices = controller.devices();
+    m.inspection = controller.inspection();
+    m.failure = controller.failure();
+    m.interruptedStage = controller.interruptedStage();
+    m.notice = controller.notice();
+    m.diagnosticText = controller.diagnosticText();
+    return m;
+}
+
+QString flowStepLabel(AssistantFlowStep step) {
+    switch (step) {
+    case AssistantFlowStep::connect:
+        return QStringLiteral("连接手机");
+    case AssistantFlowStep::check:
+        return QStringLiteral("检查禾账");
+    case AssistantFlowStep::finish:
+        break;
+    }
+    return QStringLiteral("完成修复");
+}
+
+AssistantFlowStep flowStepOf(AssistantStage stage) {
+    switch (stage) {
+    case AssistantStage::initializing:
+    case AssistantStage::scanning:
+    case AssistantStage::noDevice:
+    case AssistantStage::phoneConfirmationRequired:
+    case AssistantStage::connectionUnstable:
+    case AssistantStage::unsupportedDeviceState:
+    case AssistantStage::chooseDevice:
+        return AssistantFlowStep::connect;
+    case AssistantStage::checkingPhone:
+    case AssistantStage::appMissing:
+    case AssistantStage::appNeedsUpdate:
+    case AssistantStage::ready:
+        return AssistantFlowStep::check;
+    case AssistantStage::alreadyFixed:
+    case AssistantStage::fixing:
+    case AssistantStage::success:
+    case AssistantStage::revoking:
+    case AssistantStage::failure:
+        break;
+    }
+    return AssistantFlowStep::finish;
+}
+
+bool isWorkingStage(AssistantStage stage) {
+    return stage == AssistantStage::initializing || stage == AssistantStage::scanning ||
+           stage == AssistantStage::checkingPhone || stage == AssistantStage::fixing ||
+           stage == AssistantStage::revoking;
+}
+
+bool isFinishedStage(AssistantStage stage) {
+    return stage == AssistantStage::success || stage == AssistantStage::alreadyFixed;
+}
+
+FlowProgress flowProgress(const ScreenModel& model) {
+    const bool failed = model.stage == AssistantStage::failure;
+    const bool finished = isFinishedStage(model.stage);
+    const AssistantStage effective =
+        failed && model.interruptedStage.has_value() ? *model.interruptedStage : model.stage;
+    FlowProgress p;
+    p.currentStep = flowStepOf(effective);
+    for (AssistantFlowStep step : kFlowSteps) {
+        HezhangStatus& status = p.statuses[size_t(step)];
+        if (step < p.currentStep || finished) {
+            status = HezhangStatus::done;
+        } else if (step == p.currentStep) {
+            status = failed                        ? HezhangStatus::error
+                     : isWorkingStage(model.stage) ? HezhangStatus::running
+                                                   : HezhangStatus::current;
+        } else {
+            status = HezhangStatus::pending;
+        }
+    }
+    auto& captions = p.captions;
+    if (p.status(AssistantFlowStep::connect) == HezhangStatus::done) {
+        captions[size_t(AssistantFlowStep::connect)] = QStringLiteral("已连接");
+    }
+    if (p.status(AssistantFlowStep::check) == HezhangStatus::done && model.inspection &&
+        !model.inspection->versionName.value_or(QString()).trimmed().isEmpty()) {
+        captions[size_t(AssistantFlowStep::check)] = model.inspection->versionName->trimmed();
+    }
+    if (finished) {
+        captions[size_t(AssistantFlowStep::finish)] = QStringLiteral("已完成");
+    }
+    if (failed) {
+        captions[size_t(p.currentStep)] = QStringLiteral("失败");
+    }
+    return p;
+}
+
+ScreenOperation recheckOperation(const ScreenModel& model) {
+    const bool adbDown = model.stage == AssistantStage::failure && model.failure &&
+                         model.failure->code == AssistantErrorCode::adbUnavailable;
+    return adbDown ? ScreenOperation::initialize : ScreenOperation::detect;
+}
+
+std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
+                                            Qt::KeyboardModifiers modifiers) {
+    if (model.busy) {
+        return std::nullopt;
+    }
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    const bool enter = mods == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter);
+    const bool reload =
+        key == Qt::Key_R && (mods == Qt::ControlModifier || mods == Qt::MetaModifier);
+    if (enter) {
+        switch (model.stage) {
+        case AssistantStage::ready:
+            return ScreenOperation::startRepair;
+        case AssistantStage::success:
+        case AssistantStage::alreadyFixed:
+            return ScreenOperation::exitApplication;
+        case AssistantStage::phoneConfirmationRequired:
+        case AssistantStage::appMissing:
+        case AssistantStage::appNeedsUpdate:
+            return ScreenOperation::detect;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (reload && !isWorkingStage(model.stage)) {
+        return recheckOperation(model);
+    }
+    return std::nullopt;
+}
+
+ConnectionChipState connectionChipState(const ScreenModel& model) {
+    const QString none = QStringLiteral("未连接手机");
+    if (model.inspection && flowStepOf(model.stage) != AssistantFlowStep::connect) {
+        return {model.inspection->device.displayName(), &Palette::green, false};
+    }
+    if (model.stage == AssistantStage::noDevice ||
+        model.stage == AssistantStage::phoneConfirmationRequired ||
+        model.stage == AssistantStage::connectionUnstable) {
+        return {none, &Palette::amber, true};
+    }
+    return {none, &Palette::textMuted, false};
+}
+
+QString versionText(const PhoneInspection& inspection) {
+    const QString name = inspection.versionName.value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        return {};
+    }
+    if (inspection.versionCode.has_value()) {
+        return name + QLatin1Char('-') + QString::number(*inspection.versionCode);
+    }
+    return name;
+}
+
+QString systemText(const AdbDevice& device) {
+    const QString version = device.androidVersion.trimmed();
+    QString text =
+        version.isEmpty() ? QStringLiteral("Android") : QStringLiteral("Android ") + version;
+    if (device.rom.has_value()) {
+        text += QStringLiteral(" · ") + device.rom->name;
+        if (device.rom->majorVersion.has_value()) {
+            text += QLatin1Char(' ') + QString::number(*device.rom->majorVersion);
+        }
+    }
+    return text;
+}
+
+QList<AdbDevice> pickableDevices(const ScreenModel& model) {
+    QList<AdbDevice> ready;
+    for (const AdbDevice& device : model.devices) {
+        if (device.state == AdbDeviceState::ready) {
+            ready.append(device);
+        }
+    }
+    return ready;
+}
+
+bool displayNamesUnique(const QList<AdbDevice>& devices) {
+    QSet<QString> names;
+    for (const AdbDevice& device : devices) {
+        names.insert(device.displayName());
+    }
+    return names.size() == devices.size();
+}
+
+std::optional<BrandPermissionHint> failureBrandHint(const ScreenModel& model) {
+    if (!model.inspection) {
+        return std::nullopt;
+    }
+    const AdbDevice& device = model.inspection->device;
+    return brandPermissionHint(detectBrand(device.manufacturer), device.rom);
+}
+
+QString failureTitle(const ScreenModel& model) {
+    return model.failure ? model.failure->title : QStringLiteral("暂时无法完成修复");
+}
+
+QString failureMessage(const ScreenModel& model) {
+    if (!model.failure) {
+        return QStringLiteral("请恢复手机连接后重新检测。");
+    }
+    if (model.failure->code == AssistantErrorCode::grantRejected) {
+        if (const auto hint = failureBrandHint(model)) {
+            return hint->message;
+        }
+    }
+    return model.failure->message;
+}
+
+QStringList failureSteps(const ScreenModel& model) {
+    std::optional<AssistantErrorCode> code;
+    if (model.failure) {
+        code = model.failure->code;
+    }
+    return failureChecklist(code, failureBrandHint(model));
+}
+
+bool failureOffersTutorial(const ScreenModel& model) {
+    if (!model.failure) {
+        return false;
+    }
+    switch (model.failure->code) {
+    case AssistantErrorCode::transportLost:
+    case AssistantErrorCode::timeout:
+    case AssistantErrorCode::grantRejected:
+    case AssistantErrorCode::verificationFailed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace hezhang

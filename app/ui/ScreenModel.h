@@ -1,0 +1,97 @@
+#pragma once
+
+#include "adb/AdbDevice.h"
+#include "adb/PhoneInspection.h"
+#include "core/AssistantTypes.h"
+#include "design/Palette.h"
+#include "guide/Troubleshooting.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace hezhang {
+
+class AssistantController;
+
+// What one redraw reads from the controller. Taken afresh on every change notification and
+// dropped after the redraw; no widget keeps it.
+struct ScreenModel {
+    AssistantStage stage = AssistantStage::initializing;
+    bool busy = false;
+    QList<AdbDevice> devices;
+    std::optional<PhoneInspection> inspection;
+    std::optional<AssistantFailure> failure;
+    std::optional<AssistantStage> interruptedStage;
+    std::optional<QString> notice;
+    QString diagnosticText;
+
+    static ScreenModel of(const AssistantController& controller);
+};
+
+enum class AssistantFlowStep { connect, check, finish };
+
+inline constexpr std::array<AssistantFlowStep, 3> kFlowSteps{
+    AssistantFlowStep::connect, AssistantFlowStep::check, AssistantFlowStep::finish};
+
+QString flowStepLabel(AssistantFlowStep step);
+AssistantFlowStep flowStepOf(AssistantStage stage);
+// An operation is under way and the panel has no action of its own.
+bool isWorkingStage(AssistantStage stage);
+// The bookkeeping app holds the permission.
+bool isFinishedStage(AssistantStage stage);
+
+// What the rail and the header draw; computed on every redraw, never stored.
+struct FlowProgress {
+    AssistantFlowStep currentStep = AssistantFlowStep::connect;
+    std::array<HezhangStatus, 3> statuses{HezhangStatus::pending, HezhangStatus::pending,
+                                          HezhangStatus::pending};
+    std::array<QString, 3> captions; // empty: no caption
+
+    HezhangStatus status(AssistantFlowStep step) const { return statuses[size_t(step)]; }
+    QString caption(AssistantFlowStep step) const { return captions[size_t(step)]; }
+};
+
+FlowProgress flowProgress(const ScreenModel& model);
+
+// The operations a key can start.
+enum class ScreenOperation { initialize, detect, startRepair, exitApplication };
+
+// The screen's key bindings: Enter (main or keypad) for the stage's primary action, Control+R
+// or Meta+R to detect again (or to restart start-up after adb could not start). Nothing while
+// busy.
+std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
+                                            Qt::KeyboardModifiers modifiers);
+
+// What "重新检测" does in a stage: start-up again after adb failed to start, else detection.
+ScreenOperation recheckOperation(const ScreenModel& model);
+
+struct ConnectionChipState {
+    QString text;
+    PaletteColor dot;
+    bool pulsing;
+};
+ConnectionChipState connectionChipState(const ScreenModel& model);
+
+// "4.5.3-1250", "4.5.3", or empty when the name is missing or blank.
+QString versionText(const PhoneInspection& inspection);
+// "Android 15 · ColorOS 15", "Android", ...
+QString systemText(const AdbDevice& device);
+
+// The devices the picker lists: the ready ones, in the controller's order.
+QList<AdbDevice> pickableDevices(const ScreenModel& model);
+// False when two listed phones share a display name: the picker is then not shown.
+bool displayNamesUnique(const QList<AdbDevice>& devices);
+
+// Failure panel: brand hint from the inspected phone, texts and checklist.
+std::optional<BrandPermissionHint> failureBrandHint(const ScreenModel& model);
+QString failureTitle(const ScreenModel& model);
+QString failureMessage(const ScreenModel& model);
+QStringList failureSteps(const ScreenModel& model);
+// The failure panel offers the tutorial for link, time-out and grant problems.
+bool failureOffersTutorial(const ScreenModel& model);
+
+} // namespace hezhang

@@ -1,0 +1,567 @@
+// Every stage panel drawn from a model: texts, enabled states and hints, the busy rule, the
+// device picker, what survives a refresh, the compact layout and the key bindings.
+#include "PanelRig.h"
+
+#include "design/Appearance.h"
+#include "design/Badges.h"
+#include "design/ConnectionChip.h"
+#include "design/ExpandableSection.h"
+#include "design/GlyphTile.h"
+#include "design/InlineText.h"
+#include "design/LogView.h"
+#include "design/Notice.h"
+#include "design/Rail.h"
+#include "design/ScrollArea.h"
+#include "design/StageHeader.h"
+#include "design/TextLabel.h"
+#include "design/ToolButton.h"
+#include "ui/PanelParts.h"
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace hezhang;
+using namespace hezhang::test;
+using S = AssistantStage;
+
+namespace {
+
+AdbDevice phone(const QString& serial, const QString& maker = QStringLiteral("Xiaomi"),
+                const QString& model = QStringLiteral("2304FPN6DC")) {
+    AdbDevice d;
+    d.serial = serial;
+    d.state = AdbDeviceState::ready;
+    d.manufacturer = maker;
+    d.model = model;
+    d.androidVersion = QStringLiteral("14");
+    d.rom = RomInfo{QStringLiteral("HyperOS"), 1};
+    return d;
+}
+
+PhoneInspection inspected(const AdbDevice& device = phone(QStringLiteral("0123456789ABCDEF"))) {
+    PhoneInspection i;
+    i.device = device;
+    i.installed = true;
+    i.declaresPermission = true;
+    i.permission = PermissionStatus::denied;
+    i.versionName = QStringLiteral("4.5.3");
+    i.versionCode = 1250;
+    return i;
+}
+
+AssistantFailure failureOf(AssistantErrorCode code) {
+    return {code, QStringLiteral("失败标题"), QStringLiteral("失败说明"), QStringLiteral("detail")};
+}
+
+// Every text the panel shows, in order: labels, one-line mixed texts, badges.
+QStringList texts(QWidget* root) {
+    QStringList all;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        if (auto* l = qobject_cast<TextLabel*>(w))
+            all.append(l->text());
+        else if (auto* t = qobject_cast<InlineText*>(w))
+            all.append(t->text());
+        else if (auto* b = qobject_cast<ToneBadge*>(w))
+            all.append(QStringLiteral("[") + b->label() + QStringLiteral("]"));
+    }
+    return all;
+}
+
+StageHeader* header(QWidget* panel) {
+    return panel->findChild<StageHeader*>();
+}
+
+bool hasAutoDetect(QWidget* panel) {
+    auto* indicator = panel->findChild<AutoDetectIndicator*>();
+    return indicator != nullptr && indicator->isVisibleTo(panel);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(hezhang::ScreenModel)
+
+class PanelsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Appearance::instance().forceAnimationsEnabled(false); }
+
+    void panelPerStage_data() {
+        QTest::addColumn<ScreenModel>("model");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("autoDetect");
+        QTest::addColumn<bool>("busyHeader");
+
+        auto m = [](S s) {
+            ScreenModel model;
+            model.stage = s;
+            return model;
+        };
+        auto withInspection = [&](S s) {
+            ScreenModel model = m(s);
+            model.inspection = inspected();
+            return model;
+        };
+        const QStringList none;
+        QTest::newRow("initializing")
+            << m(S::initializing) << "正在准备修复工具"
+            << "首次启动可能需要一点时间，请稍候。" << none << none << false << true;
+        QTest::newRow("scanning") << m(S::scanning) << "正在查找手机"
+                                  << "请使用数据线连接 Android 手机。" << none << none << false
+                                  << true;
+        QTest::newRow("checkingPhone")
+            << m(S::checkingPhone) << "正在检查禾账"
+            << "正在确认安装版本和自动恢复能力。" << none << none << false << true;
+        QTest::newRow("noDevice") << m(S::noDevice) << "连接你的 Android 手机"
+                                  << "使用数据线连接电脑。识别成功后，会自动进入下一步。"
+                                  << QStringList{"重新检测[Ctrl+R]"}
+                                  << QStringList{"使用支持数据传输的数据线",
+                                                 "部分充电线无法连接设备",
+                                                 "打开手机的 USB 调试",
+                                                 "在开发者选项中开启，不同品牌位置不同",
+                                                 "在手机上允许这台电脑调试",
+                                                 "弹窗出现时勾选“始终允许”，再点击允许",
+                                                 "正在自动检测"}
+                                  << true << false;
+        QTest::newRow("phoneConfirmationRequired")
+            << m(S::phoneConfirmationRequired) << "请在手机上允许 USB 调试"
+            << "手机上会出现“是否允许 USB 调试”的询问。"
+            << QStringList{"我已允许[↵]", "打开连接教程"}
+            << QStringList{"勾选“始终允许使用这台计算机进行调试”", "点击“允许”，然后保持手机解锁"}
+            << true << false;
+        QTest::newRow("connectionUnstable")
+            << m(S::connectionUnstable) << "手机连接不稳定"
+            << "请拔下数据线后重新连接，并保持手机解锁。"
+            << QStringList{"重新检测[Ctrl+R]", "打开连接教程"} << none << true << false;
+        QTest::newRow("unsupportedDeviceState")
+            << m(S::unsupportedDeviceState) << "手机当前状态无法修复"
+            << "请让手机正常开机并进入桌面，然后重新连接。" << QStringList{"重新检测[Ctrl+R]"}
+            << none << true << false;
+        QTest::newRow("appMissing")
+            << withInspection(S::appMissing) << "请先在手机上安装禾账"
+            << "手机已经连接成功，但没有检测到禾账 App。" << QStringList{"安装好了，重新检测[↵]"}
+            << QStringList{"设备",
+                           "Xiaomi 2304FPN6DC  ••••CDEF",
+                           "系统",
+                           "Android 14 · HyperOS 1",
+                           "禾账",
+                           "没有检测到禾账",
+                           "[未安装]",
+                           "请先在手机应用商店或禾账官网安装禾账。安装完成后，点击下方“安装好了，"
+                           "重新检测”继续，无需重新打开助手。"}
+            << false << false;
+        QTest::newRow("appNeedsUpdate")
+            << withInspection(S::appNeedsUpdate) << "请将禾账更新到新版本"
+            << "当前版本暂不支持自动恢复能力，更新后才能继续修复。"
+            << QStringList{"更新好了，重新检测[↵]"}
+            << QStringList{"当前版本",
+                           "4.5.3-1250",
+                           "[需要更新]",
+                           "最低支持",
+                           "4.5.1-1212",
+                           "请在手机应用商店或禾账官网更新禾账，无需重新连接手机或重启本助手。"}
+            << false << false;
+        QTest::newRow("ready") << withInspection(S::ready) << "手机已连接，可以开始修复"
+                               << "修复会为禾账开启自动恢复能力，通常几秒钟即可完成。"
+                               << QStringList{"开始修复[↵]", "检测其他手机"}
+                               << QStringList{"Xiaomi 2304FPN6DC  ••••CDEF",
+                                              "Android 14 · HyperOS 1",
+                                              "4.5.3-1250",
+                                              "[满足要求]",
+                                              "自动恢复",
+                                              "尚未开启",
+                                              "[待修复]"}
+                               << false << false;
+        QTest::newRow("fixing") << withInspection(S::fixing) << "正在为禾账开启恢复能力"
+                                << "通常几秒内完成，请保持手机解锁。" << none
+                                << QStringList{"确认手机连接",
+                                               "已完成",
+                                               "检查禾账状态",
+                                               "已完成",
+                                               "写入修复授权",
+                                               "进行中",
+                                               "完成前请不要拔掉数据线，也不要锁定手机"}
+                                << false << true;
+        QTest::newRow("revoking") << withInspection(S::revoking) << "正在撤销自动恢复能力"
+                                  << "请保持手机连接，完成前不要关闭助手。" << none
+                                  << QStringList{"确认手机连接", "检查当前授权", "撤销修复授权",
+                                                 "进行中"}
+                                  << false << true;
+        QTest::newRow("success")
+            << withInspection(S::success) << "禾账已开启自动恢复能力"
+            << "修复已完成，授权状态已经过验证。之后无障碍服务被系统关闭时，禾账会尝试自动恢复。"
+            << QStringList{"完成并退出[↵]", "检测其他手机"}
+            << QStringList{"Xiaomi 2304FPN6DC  ••••CDEF",
+                           "已开启",
+                           "[已验证]",
+                           "在禾账中确认",
+                           "设置 → 自动记账 → 高级修复，显示“已授权”",
+                           "接下来就交给禾账哦"}
+            << false << false;
+        QTest::newRow("alreadyFixed") << withInspection(S::alreadyFixed) << "禾账已具备自动恢复能力"
+                                      << "这台手机已经完成修复，无需重复操作。"
+                                      << QStringList{"完成并退出[↵]", "检测其他手机"}
+                                      << QStringList{"已开启"} << false << false;
+        QTest::newRow("failure without a recorded failure")
+            << m(S::failure) << "暂时无法完成修复"
+            << "请恢复手机连接后重新检测。" << QStringList{"重新检测[Ctrl+R]"}
+            << QStringList{"按以下顺序检查", "诊断日志"} << false << false;
+    }
+    void panelPerStage() {
+        QFETCH(ScreenModel, model);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, autoDetect);
+        QFETCH(bool, busyHeader);
+        PanelRig rig(model.stage);
+        rig.set([&](ScreenModel& m) { m = model; });
+        Panel* panel = rig.panel();
+        QCOMPARE(header(panel)->titleLabel()->text(), title);
+        QCOMPARE(header(panel)->subtitleLabel()->text(), subtitle);
+        QCOMPARE(header(panel)->tile()->isBusy(), busyHeader);
+        QCOMPARE(rig.buttonSummary(), buttons);
+        const QStringList all = texts(panel);
+        for (const QString& text : shown)
+            QVERIFY2(all.contains(text), qPrintable(text + " not in " + all.join(" | ")));
+        QCOMPARE(hasAutoDetect(panel), autoDetect);
+    }
+
+    // While busy, every button that starts an operation is disabled and hides its hint; exit,
+    // links, copy and the device rows keep working.
+    void busyDisablesOperations() {
+        const QList<S> stages{S::noDevice,
+                              S::phoneConfirmationRequired,
+                              S::connectionUnstable,
+                              S::unsupportedDeviceState,
+                              S::chooseDevice,
+                              S::appMissing,
+                              S::appNeedsUpdate,
+                              S::ready,
+                              S::alreadyFixed,
+                              S::success,
+                              S::failure};
+        const QStringList alwaysOn{QStringLiteral("完成并退出"), QStringLiteral("打开连接教程"),
+                                   QStringLiteral("复制诊断日志")};
+        for (S s : stages) {
+            PanelRig rig(s);
+            rig.set([](ScreenModel& m) {
+                m.inspection = inspected();
+                m.devices = {phone(QStringLiteral("a11111")),
+                             phone(QStringLiteral("b22222"), QStringLiteral("OPPO"))};
+                m.failure = failureOf(AssistantErrorCode::timeout);
+                m.busy = true;
+            });
+            for (auto* section : rig.panel()->findChildren<ExpandableSection*>())
+                section->toggle();
+            for (HezhangButton* b : rig.buttons()) {
+                const bool on = alwaysOn.contains(b->label());
+                QVERIFY2(b->hasTap() == on, qPrintable(stageName(s) + ": " + b->label()));
+                if (!on)
+                    QVERIFY2(b->shortcutHint().isEmpty(), qPrintable(b->label()));
+            }
+            // Links and copy still work.
+            rig.view->rail()->tutorialLink()->activate();
+            rig.view->rail()->logLink()->activate();
+            rig.view->header()->helpButton()->activate();
+            QCOMPARE(rig.take(),
+                     QStringList({"openTutorial", "openDiagnosticLog", "openTutorial"}));
+            for (auto* link : rig.panel()->findChildren<LinkButton*>()) {
+                link->activate();
+                QCOMPARE(rig.take(), QStringList{"openTutorial"});
+            }
+            if (auto* log = rig.panel()->findChild<LogSection*>()) {
+                QVERIFY(log->copyButton()->hasTap());
+                log->copyButton()->activate();
+                QCOMPARE(rig.take(), QStringList{"copy from hezhang::LogSection"});
+            }
+            if (auto* advanced = rig.panel()->findChild<AdvancedOptions*>()) {
+                advanced->copyButton()->activate();
+                QCOMPARE(rig.take(), QStringList{"copy from hezhang::AdvancedOptions"});
+                QVERIFY(!advanced->revokeButton()->hasTap());
+            }
+            // Rows of the picker stay clickable: the controller ignores them while busy.
+            for (auto* row : rig.panel()->findChildren<DevicePickerRow*>())
+                QVERIFY(row->hasTap());
+            // And no key does anything.
+            rig.key(Qt::Key_Return);
+            rig.key(Qt::Key_R, Qt::ControlModifier);
+            QCOMPARE(rig.take(), QStringList());
+
+            // Idle again: the same panel enables its operations.
+            Panel* before = rig.panel();
+            rig.set([](ScreenModel& m) { m.busy = false; });
+            QCOMPARE(rig.panel(), before);
+            for (HezhangButton* b : rig.buttons())
+                QVERIFY2(b->hasTap(), qPrintable(stageName(s) + ": " + b->label()));
+        }
+    }
+
+    void buttonsRunTheirOperations() {
+        PanelRig rig(S::ready);
+        rig.set([](ScreenModel& m) { m.inspection = inspected(); });
+        rig.button(QStringLiteral("开始修复"))->activate();
+        rig.button(QStringLiteral("检测其他手机"))->activate();
+        QCOMPARE(rig.take(), QStringList({"startRepair", "detect"}));
+
+        rig.stage(S::success);
+        rig.button(QStringLiteral("完成并退出"))->activate();
+        auto* advanced = rig.panel()->findChild<AdvancedOptions*>();
+        QVERIFY(!advanced->section()->isExpanded());
+        advanced->revokeButton()->activate();
+        QCOMPARE(rig.take(), QStringList({"exit", "startRevoke"}));
+
+        rig.stage(S::noDevice);
+        rig.panel()->findChild<LinkButton*>()->activate();
+        rig.button(QStringLiteral("重新检测"))->activate();
+        QCOMPARE(rig.take(), QStringList({"openTutorial", "detect"}));
+    }
+
+    void failurePanel() {
+        PanelRig rig(S::failure);
+        // Start-up failure: no tutorial, and "重新检测" starts up again.
+        rig.set([](ScreenModel& m) {
+            m.failure = failureOf(AssistantErrorCode::adbUnavailable);
+            m.interruptedStage = S::initializing;
+        });
+        QCOMPARE(rig.buttonSummary(), QStringList{"重新检测[Ctrl+R]"});
+        QVERIFY(texts(rig.panel()).contains(QStringLiteral("关闭并重新打开禾账 Ridi 助手")));
+        rig.button(QStringLiteral("重新检测"))->activate();
+        QCOMPARE(rig.take(), QStringList{"initialize"});
+
+        // Grant refused on a Xiaomi phone: the brand's message and steps.
+        Panel* panel = rig.panel();
+        rig.set([](ScreenModel& m) {
+            m.failure = failureOf(AssistantErrorCode::grantRejected);
+            m.inspection = inspected();
+            m.diagnosticText = QStringLiteral("line one\nline two");
+        });
+        QCOMPARE(rig.panel(), panel);
+        QCOMPARE(header(panel)->titleLabel()->text(), QStringLiteral("失败标题"));
+        QCOMPARE(
+            header(panel)->subtitleLabel()->text(),
+            QStringLiteral("小米手机需要额外打开“USB 调试（安全设置）”，打开后再试一次即可。"));
+        auto* steps = panel->findChild<NumberedSteps*>();
+        QCOMPARE(steps->steps().size(), 3);
+        QVERIFY(steps->steps().at(1).contains(QStringLiteral("“USB 调试（安全设置）”")));
+        QCOMPARE(rig.buttonSummary(), QStringList({"重新检测[Ctrl+R]", "打开连接教程"}));
+        rig.button(QStringLiteral("重新检测"))->activate();
+        rig.button(QStringLiteral("打开连接教程"))->activate();
+        QCOMPARE(rig.take(), QStringList({"detect", "openTutorial"}));
+        auto* log = panel->findChild<LogSection*>();
+        QCOMPARE(log->logView()->text(), QStringLiteral("line one\nline two"));
+        QCOMPARE(log->copyButton()->textLabel(), QStringLiteral("复制"));
+        QCOMPARE(log->copyButton()->accessibilityLabel(), QStringLiteral("复制诊断日志"));
+
+        // The same failure on a vivo phone: the failure's own message.
+        rig.set([](ScreenModel& m) {
+            m.inspection = inspected(phone(QStringLiteral("v1v0v1v0"), QStringLiteral("vivo")));
+        });
+        QCOMPARE(header(panel)->subtitleLabel()->text(), QStringLiteral("失败说明"));
+
+        // Codes without the tutorial button.
+        for (AssistantErrorCode code :
+             {AssistantErrorCode::packageMissing, AssistantErrorCode::permissionNotDeclared,
+              AssistantErrorCode::adbServerFailed, AssistantErrorCode::unknown}) {
+            rig.set([code](ScreenModel& m) { m.failure = failureOf(code); });
+            QCOMPARE(rig.buttonSummary(), QStringList{"重新检测[Ctrl+R]"});
+        }
+        for (AssistantErrorCode code :
+             {AssistantErrorCode::transportLost, AssistantErrorCode::timeout,
+              AssistantErrorCode::verificationFailed}) {
+            rig.set([code](ScreenModel& m) { m.failure = failureOf(code); });
+            QCOMPARE(rig.buttonSummary(), QStringList({"重新检测[Ctrl+R]", "打开连接教程"}));
+        }
+    }
+
+    void versionAndDeviceTexts() {
+        PanelRig rig(S::ready);
+        rig.set([](ScreenModel& m) {
+            m.inspection = inspected(phone(QStringLiteral("ABCD")));
+            m.inspection->versionName = QStringLiteral("  ");
+        });
+        QStringList all = texts(rig.panel());
+        QVERIFY(all.contains(QStringLiteral("已安装")));
+        QVERIFY(all.contains(QStringLiteral("Xiaomi 2304FPN6DC  ••••")));
+        rig.stage(S::appNeedsUpdate);
+        QVERIFY(texts(rig.panel()).contains(QStringLiteral("版本未知")));
+        // The minimum stays, whatever the installed version.
+        QVERIFY(texts(rig.panel()).contains(QStringLiteral("4.5.1-1212")));
+    }
+
+    void devicePicker() {
+        PanelRig rig(S::chooseDevice);
+        AdbDevice unauthorized = phone(QStringLiteral("u9999999"), QStringLiteral("Xiaomi"));
+        unauthorized.state = AdbDeviceState::unauthorized;
+        rig.set([&](ScreenModel& m) {
+            m.devices = {
+                phone(QStringLiteral("0123456789ABCDEF")), unauthorized,
+                phone(QStringLiteral("abc"), QStringLiteral("OPPO"), QStringLiteral("PJZ110"))};
+        });
+        QCOMPARE(rig.panel()->kind(), PanelKind::picker);
+        QCOMPARE(header(rig.panel())->titleLabel()->text(), QStringLiteral("请选择要修复的手机"));
+        const QList<DevicePickerRow*> rows = rig.panel()->findChildren<DevicePickerRow*>();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0)->text()->text(), QStringLiteral("Xiaomi 2304FPN6DC  ••••CDEF"));
+        QCOMPARE(rows.at(1)->text()->text(), QStringLiteral("OPPO PJZ110  ••••"));
+        QVERIFY(!hasAutoDetect(rig.panel()));
+        rows.at(1)->activate();
+        QCOMPARE(rig.take(), QStringList{"selectDevice abc"});
+        QCOMPARE(rig.buttonSummary(), QStringList{"重新检测[Ctrl+R]"});
+        // The keyboard reaches a row and Enter selects it.
+        rows.at(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rows.at(0), Qt::Key_Return);
+        QCOMPARE(rig.take(), QStringList{"selectDevice 0123456789ABCDEF"});
+
+        // Two phones of one name, different serials: no list, the same-name panel instead.
+        rig.set([](ScreenModel& m) {
+            m.devices = {phone(QStringLiteral("1111aaaa")), phone(QStringLiteral("2222bbbb"))};
+        });
+        QCOMPARE(rig.panel()->kind(), PanelKind::sameNames);
+        QCOMPARE(header(rig.panel())->titleLabel()->text(), QStringLiteral("连接了多台相同的手机"));
+        QCOMPARE(header(rig.panel())->subtitleLabel()->text(),
+                 QStringLiteral("为了避免修复错手机，请暂时只保留一台手机连接。"));
+        QVERIFY(rig.panel()->findChildren<DevicePickerRow*>().isEmpty());
+        QVERIFY(!hasAutoDetect(rig.panel()));
+        QCOMPARE(rig.buttonSummary(), QStringList{"重新检测[Ctrl+R]"});
+    }
+
+    // A refresh keeps the panel widget, so an expanded section stays open; a new kind of panel
+    // starts collapsed again.
+    void panelSurvivesRefresh() {
+        PanelRig rig(S::noDevice);
+        Panel* panel = rig.panel();
+        auto* help = panel->findChild<ExpandableSection*>();
+        help->toggle();
+        const QString text =
+            QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。");
+        QVERIFY(!texts(panel).contains(text));
+        rig.set([&](ScreenModel& m) { m.notice = text; });
+        QCOMPARE(rig.panel(), panel);
+        QVERIFY(help->isExpanded());
+        QVERIFY(texts(panel).contains(text));
+
+        rig.stage(S::scanning);
+        rig.set([](ScreenModel& m) {
+            m.stage = S::noDevice;
+            m.notice.reset();
+        });
+        QVERIFY(rig.panel() != panel);
+        QVERIFY(!rig.panel()->findChild<ExpandableSection*>()->isExpanded());
+        QVERIFY(!texts(rig.panel()).contains(text));
+    }
+
+    void keysReachTheScreen() {
+        PanelRig rig(S::ready);
+        rig.set([](ScreenModel& m) { m.inspection = inspected(); });
+        // The screen asks for the focus when it first appears.
+        QCOMPARE(rig.view->window()->focusWidget(), rig.view.get());
+        rig.key(Qt::Key_Return);
+        rig.key(Qt::Key_Enter, Qt::KeypadModifier);
+        rig.key(Qt::Key_R, Qt::ControlModifier);
+        rig.key(Qt::Key_R, Qt::MetaModifier);
+        QCOMPARE(rig.take(), QStringList({"startRepair", "startRepair", "detect", "detect"}));
+        rig.dialogOpen = true;
+        rig.key(Qt::Key_Return);
+        rig.key(Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(rig.take(), QStringList());
+        rig.dialogOpen = false;
+        rig.stage(S::success);
+        rig.key(Qt::Key_Return);
+        QCOMPARE(rig.take(), QStringList{"exit"});
+        rig.set([](ScreenModel& m) {
+            m.stage = S::failure;
+            m.failure = failureOf(AssistantErrorCode::adbUnavailable);
+        });
+        rig.key(Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(rig.take(), QStringList{"initialize"});
+    }
+
+    void railAndHeader() {
+        PanelRig rig(S::fixing);
+        rig.set([](ScreenModel& m) { m.inspection = inspected(); });
+        FlowRail* rail = rig.view->rail();
+        const QStringList expected{"连接手机，已连接", "检查禾账，4.5.3", "完成修复"};
+        for (int i = 1; i <= 3; ++i) {
+            auto* row = rail->findChild<FlowStepRow*>(QStringLiteral("flow-step-%1").arg(i));
+            QVERIFY(row != nullptr);
+            QCOMPARE(row->accessibleName(), expected.at(i - 1));
+            QCOMPARE(row->isCurrent(), i == 3);
+        }
+        QCOMPARE(rig.view->header()->stepLabel()->text(), QStringLiteral("完成修复"));
+        QCOMPARE(rig.view->header()->chip()->text(), QStringLiteral("Xiaomi 2304FPN6DC"));
+        QCOMPARE(rig.view->header()->helpButton()->accessibilityLabel(),
+                 QStringLiteral("打开连接教程"));
+
+        // A failure while checking keeps the rail on the check step.
+        rig.set([](ScreenModel& m) {
+            m.stage = S::failure;
+            m.interruptedStage = S::checkingPhone;
+            m.failure = failureOf(AssistantErrorCode::transportLost);
+        });
+        auto* check = rail->findChild<FlowStepRow*>(QStringLiteral("flow-step-2"));
+        QCOMPARE(check->status(), HezhangStatus::error);
+        QCOMPARE(check->accessibleName(), QStringLiteral("检查禾账，失败"));
+        QVERIFY(check->isCurrent());
+
+        // A waiting stage pulses the chip's dot.
+        rig.set([](ScreenModel& m) {
+            m.stage = S::noDevice;
+            m.inspection.reset();
+        });
+        QCOMPARE(rig.view->header()->chip()->text(), QStringLiteral("未连接手机"));
+        QVERIFY(rig.view->header()->chip()->dot()->isPulsing());
+    }
+
+    // Below 760 px the rail narrows to icons; across the switch the body keeps its scroll.
+    void compactSwitchKeepsScroll() {
+        PanelRig rig(S::failure, 960, 240);
+        rig.set([](ScreenModel& m) {
+            m.failure = failureOf(AssistantErrorCode::grantRejected);
+            m.inspection = inspected();
+            QStringList lines;
+            for (int i = 0; i < 40; ++i)
+                lines.append(QStringLiteral("line %1").arg(i));
+            m.diagnosticText = lines.join(QLatin1Char('\n'));
+        });
+        FlowRail* rail = rig.view->rail();
+        QVERIFY(!rig.view->isCompact());
+        QCOMPARE(rail->width(), FlowRail::kWideWidth);
+        QVERIFY(rail->privacyNote()->isVisible());
+        QScrollBar* bar = rig.view->body()->scrollArea()->verticalScrollBar();
+        QVERIFY2(bar->maximum() >= 100, qPrintable(QString::number(bar->maximum())));
+        bar->setValue(100);
+
+        rig.view->resize(759, 240);
+        QCoreApplication::processEvents();
+        QVERIFY(rig.view->isCompact());
+        QCOMPARE(rail->width(), FlowRail::kCompactWidth);
+        QVERIFY(!rail->privacyNote()->isVisible());
+        QVERIFY(!rail->heading()->isVisible());
+        QVERIFY(rail->tutorialLink()->isCompact());
+        QCOMPARE(rail->tutorialLink()->accessibilityLabel(), QStringLiteral("连接教程"));
+        QCOMPARE(rail->logLink()->accessibilityLabel(), QStringLiteral("诊断日志"));
+        QCOMPARE(bar->value(), 100);
+
+        rig.view->resize(760, 240);
+        QCoreApplication::processEvents();
+        QVERIFY(!rig.view->isCompact());
+        QCOMPARE(rail->width(), FlowRail::kWideWidth);
+        QVERIFY(rail->privacyNote()->isVisible());
+        QCOMPARE(bar->value(), 100);
+
+        // A change of stage keeps it too, as far as the new panel reaches.
+        rig.set([](ScreenModel& m) { m.failure = failureOf(AssistantErrorCode::timeout); });
+        QCOMPARE(bar->value(), 100);
+    }
+};
+
+QTEST_MAIN(PanelsTest)
+#include "test_panels.moc"

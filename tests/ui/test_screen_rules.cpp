@@ -1,0 +1,294 @@
+// The screen's rules as tables: flow steps and their states, the key map, the header chip and
+// the texts drawn from an inspection.
+#include "ui/ScreenModel.h"
+
+#include <QTest>
+
+using namespace hezhang;
+using S = AssistantStage;
+using St = HezhangStatus;
+
+Q_DECLARE_METATYPE(hezhang::ScreenModel)
+Q_DECLARE_METATYPE(std::optional<hezhang::ScreenOperation>)
+
+namespace {
+
+QString statusName(St s) {
+    switch (s) {
+    case St::done:
+        return QStringLiteral("done");
+    case St::current:
+        return QStringLiteral("current");
+    case St::pending:
+        return QStringLiteral("pending");
+    case St::error:
+        return QStringLiteral("error");
+    case St::running:
+        break;
+    }
+    return QStringLiteral("running");
+}
+
+// "connect:done/已连接 check:current finish:pending" — one line says all of a FlowProgress.
+QString describe(const FlowProgress& p) {
+    QStringList parts;
+    const QStringList names{QStringLiteral("connect"), QStringLiteral("check"),
+                            QStringLiteral("finish")};
+    for (AssistantFlowStep step : kFlowSteps) {
+        QString part = names[int(step)] + QLatin1Char(':') + statusName(p.status(step));
+        if (!p.caption(step).isEmpty())
+            part += QLatin1Char('/') + p.caption(step);
+        if (step == p.currentStep)
+            part += QLatin1Char('*');
+        parts.append(part);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+PhoneInspection inspection(const QString& version = QStringLiteral("4.5.3"),
+                           std::optional<qint64> code = 1250) {
+    PhoneInspection i;
+    i.device.serial = QStringLiteral("0123456789ABCDEF");
+    i.device.state = AdbDeviceState::ready;
+    i.device.manufacturer = QStringLiteral("Xiaomi");
+    i.device.model = QStringLiteral("2304FPN6DC");
+    i.installed = true;
+    i.versionName = version;
+    i.versionCode = code;
+    return i;
+}
+
+ScreenModel at(S stage, bool withInspection = false, bool busy = false) {
+    ScreenModel m;
+    m.stage = stage;
+    m.busy = busy;
+    if (withInspection)
+        m.inspection = inspection();
+    return m;
+}
+
+ScreenModel failed(std::optional<S> interrupted, std::optional<AssistantErrorCode> code = {},
+                   bool withInspection = false) {
+    ScreenModel m = at(S::failure, withInspection);
+    m.interruptedStage = interrupted;
+    if (code)
+        m.failure = AssistantFailure{*code, QStringLiteral("t"), QStringLiteral("m"), {}};
+    return m;
+}
+
+} // namespace
+
+class ScreenRulesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void flowProgress_data() {
+        QTest::addColumn<ScreenModel>("model");
+        QTest::addColumn<QString>("expected");
+        const QString connect1 = QStringLiteral("connect:current* check:pending finish:pending");
+        const QString connectBusy = QStringLiteral("connect:running* check:pending finish:pending");
+        QTest::newRow("initializing") << at(S::initializing) << connectBusy;
+        QTest::newRow("scanning") << at(S::scanning) << connectBusy;
+        for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable,
+                    S::unsupportedDeviceState, S::chooseDevice})
+            QTest::newRow(qPrintable(stageName(s))) << at(s) << connect1;
+        QTest::newRow("checkingPhone")
+            << at(S::checkingPhone)
+            << QStringLiteral("connect:done/已连接 check:running* finish:pending");
+        for (S s : {S::appMissing, S::appNeedsUpdate, S::ready})
+            QTest::newRow(qPrintable(stageName(s)))
+                << at(s, true)
+                << QStringLiteral("connect:done/已连接 check:current* finish:pending");
+        QTest::newRow("fixing shows the version on the check step")
+            << at(S::fixing, true)
+            << QStringLiteral("connect:done/已连接 check:done/4.5.3 finish:running*");
+        QTest::newRow("revoking") << at(S::revoking, true)
+                                  << QStringLiteral(
+                                         "connect:done/已连接 check:done/4.5.3 finish:running*");
+        QTest::newRow("fixing without inspection: no version caption")
+            << at(S::fixing) << QStringLiteral("connect:done/已连接 check:done finish:running*");
+        for (S s : {S::success, S::alreadyFixed})
+            QTest::newRow(qPrintable(stageName(s)))
+                << at(s, true)
+                << QStringLiteral("connect:done/已连接 check:done/4.5.3 finish:done/已完成*");
+        QTest::newRow("failure while checking the phone")
+            << failed(S::checkingPhone, AssistantErrorCode::transportLost)
+            << QStringLiteral("connect:done/已连接 check:error/失败* finish:pending");
+        QTest::newRow("failure while starting up")
+            << failed(S::initializing, AssistantErrorCode::adbUnavailable)
+            << QStringLiteral("connect:error/失败* check:pending finish:pending");
+        QTest::newRow("failure while fixing")
+            << failed(S::fixing, AssistantErrorCode::grantRejected, true)
+            << QStringLiteral("connect:done/已连接 check:done/4.5.3 finish:error/失败*");
+        QTest::newRow("failure without an interrupted stage counts as finish")
+            << failed(std::nullopt)
+            << QStringLiteral("connect:done/已连接 check:done finish:error/失败*");
+        ScreenModel blank = at(S::fixing);
+        blank.inspection = inspection(QStringLiteral("  "));
+        QTest::newRow("blank version name: no caption")
+            << blank << QStringLiteral("connect:done/已连接 check:done finish:running*");
+    }
+    void flowProgress() {
+        QFETCH(ScreenModel, model);
+        QFETCH(QString, expected);
+        QCOMPARE(describe(hezhang::flowProgress(model)), expected);
+    }
+
+    void keyMap_data() {
+        QTest::addColumn<ScreenModel>("model");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<std::optional<ScreenOperation>>("expected");
+        using O = std::optional<ScreenOperation>;
+        const O none;
+        const O detect = ScreenOperation::detect;
+        const int enter = Qt::Key_Return;
+        const int pad = Qt::Key_Enter;
+        const int r = Qt::Key_R;
+        const int noMod = Qt::NoModifier;
+        const int ctrl = Qt::ControlModifier;
+        const int meta = Qt::MetaModifier;
+        const int keypad = Qt::KeypadModifier;
+
+        // Enter: the stage's primary action.
+        QTest::newRow("ready Enter")
+            << at(S::ready) << enter << noMod << O(ScreenOperation::startRepair);
+        QTest::newRow("ready keypad Enter")
+            << at(S::ready) << pad << keypad << O(ScreenOperation::startRepair);
+        QTest::newRow("success Enter")
+            << at(S::success) << enter << noMod << O(ScreenOperation::exitApplication);
+        QTest::newRow("alreadyFixed Enter")
+            << at(S::alreadyFixed) << pad << keypad << O(ScreenOperation::exitApplication);
+        for (S s : {S::phoneConfirmationRequired, S::appMissing, S::appNeedsUpdate})
+            QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Enter")))
+                << at(s) << enter << noMod << detect;
+        for (S s : {S::initializing, S::scanning, S::noDevice, S::connectionUnstable,
+                    S::unsupportedDeviceState, S::chooseDevice, S::checkingPhone, S::fixing,
+                    S::revoking, S::failure})
+            QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Enter: nothing")))
+                << at(s) << enter << noMod << none;
+        QTest::newRow("Shift+Enter: nothing")
+            << at(S::ready) << enter << int(Qt::ShiftModifier) << none;
+        QTest::newRow("Ctrl+Enter: nothing") << at(S::ready) << enter << ctrl << none;
+
+        // Ctrl+R / Meta+R: detect again, or start up again after adb failed.
+        for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable,
+                    S::unsupportedDeviceState, S::chooseDevice, S::appMissing, S::appNeedsUpdate,
+                    S::ready, S::alreadyFixed, S::success})
+            QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Ctrl+R")))
+                << at(s) << r << ctrl << detect;
+        for (S s : {S::initializing, S::scanning, S::checkingPhone, S::fixing, S::revoking})
+            QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Ctrl+R: nothing")))
+                << at(s) << r << ctrl << none;
+        QTest::newRow("Meta+R") << at(S::noDevice) << r << meta << detect;
+        QTest::newRow("Ctrl+Shift+R: nothing")
+            << at(S::noDevice) << r << int(Qt::ControlModifier | Qt::ShiftModifier) << none;
+        QTest::newRow("R alone: nothing") << at(S::noDevice) << r << noMod << none;
+        QTest::newRow("failure adbUnavailable Ctrl+R restarts start-up")
+            << failed(S::initializing, AssistantErrorCode::adbUnavailable) << r << ctrl
+            << O(ScreenOperation::initialize);
+        QTest::newRow("failure adbUnavailable Meta+R restarts start-up")
+            << failed(S::initializing, AssistantErrorCode::adbUnavailable) << r << meta
+            << O(ScreenOperation::initialize);
+        QTest::newRow("failure other code Ctrl+R detects")
+            << failed(S::fixing, AssistantErrorCode::timeout) << r << ctrl << detect;
+        QTest::newRow("failure with no failure recorded Ctrl+R detects")
+            << failed(std::nullopt) << r << ctrl << detect;
+
+        // Busy: no key does anything.
+        for (S s : {S::ready, S::success, S::noDevice, S::appMissing, S::failure}) {
+            QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" busy Enter")))
+                << at(s, false, true) << enter << noMod << none;
+            QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" busy Ctrl+R")))
+                << at(s, false, true) << r << ctrl << none;
+        }
+    }
+    void keyMap() {
+        QFETCH(ScreenModel, model);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(std::optional<ScreenOperation>, expected);
+        QCOMPARE(keyOperation(model, key, Qt::KeyboardModifiers(modifiers)), expected);
+    }
+
+    void connectionChip_data() {
+        QTest::addColumn<ScreenModel>("model");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("dot");
+        QTest::addColumn<bool>("pulsing");
+        const QString none = QStringLiteral("未连接手机");
+        const QString name = QStringLiteral("Xiaomi 2304FPN6DC");
+        QTest::newRow("ready with inspection") << at(S::ready, true) << name << "green" << false;
+        QTest::newRow("failure with inspection")
+            << at(S::failure, true) << name << "green" << false;
+        QTest::newRow("fixing with inspection") << at(S::fixing, true) << name << "green" << false;
+        QTest::newRow("check step without inspection")
+            << at(S::checkingPhone) << none << "textMuted" << false;
+        QTest::newRow("finish step without inspection")
+            << at(S::success) << none << "textMuted" << false;
+        for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable})
+            QTest::newRow(qPrintable(stageName(s))) << at(s) << none << "amber" << true;
+        QTest::newRow("connect step keeps the inspection out")
+            << at(S::noDevice, true) << none << "amber" << true;
+        for (S s : {S::initializing, S::scanning, S::unsupportedDeviceState, S::chooseDevice})
+            QTest::newRow(qPrintable(stageName(s))) << at(s, true) << none << "textMuted" << false;
+    }
+    void connectionChip() {
+        QFETCH(ScreenModel, model);
+        QFETCH(QString, text);
+        QFETCH(QString, dot);
+        QFETCH(bool, pulsing);
+        const ConnectionChipState chip = connectionChipState(model);
+        QCOMPARE(chip.text, text);
+        const QMap<QString, PaletteColor> roles{{QStringLiteral("green"), &Palette::green},
+                                                {QStringLiteral("amber"), &Palette::amber},
+                                                {QStringLiteral("textMuted"), &Palette::textMuted}};
+        QVERIFY(chip.dot == roles.value(dot));
+        QCOMPARE(chip.pulsing, pulsing);
+    }
+
+    void inspectionTexts() {
+        QCOMPARE(versionText(inspection(QStringLiteral(" 4.5.3 "), 1250)),
+                 QStringLiteral("4.5.3-1250"));
+        QCOMPARE(versionText(inspection(QStringLiteral("4.5.3"), std::nullopt)),
+                 QStringLiteral("4.5.3"));
+        QCOMPARE(versionText(inspection(QString(), 1250)), QString());
+        PhoneInspection missing = inspection();
+        missing.versionName.reset();
+        QCOMPARE(versionText(missing), QString());
+
+        AdbDevice d;
+        QCOMPARE(systemText(d), QStringLiteral("Android"));
+        d.androidVersion = QStringLiteral(" 15 ");
+        d.rom = RomInfo{QStringLiteral("ColorOS"), 15};
+        QCOMPARE(systemText(d), QStringLiteral("Android 15 · ColorOS 15"));
+        d.rom = RomInfo{QStringLiteral("MIUI"), std::nullopt};
+        QCOMPARE(systemText(d), QStringLiteral("Android 15 · MIUI"));
+    }
+
+    void pickerNames() {
+        auto phone = [](const QString& serial, const QString& model, AdbDeviceState state) {
+            AdbDevice d;
+            d.serial = serial;
+            d.manufacturer = QStringLiteral("Xiaomi");
+            d.model = model;
+            d.state = state;
+            return d;
+        };
+        ScreenModel m = at(S::chooseDevice);
+        m.devices = {
+            phone(QStringLiteral("a1111"), QStringLiteral("13"), AdbDeviceState::ready),
+            phone(QStringLiteral("b2222"), QStringLiteral("13"), AdbDeviceState::unauthorized),
+            phone(QStringLiteral("c3333"), QStringLiteral("14"), AdbDeviceState::ready)};
+        // The unauthorised twin is not listed, so the names stay unique.
+        const QList<AdbDevice> listed = pickableDevices(m);
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed.at(0).serial, QStringLiteral("a1111"));
+        QVERIFY(displayNamesUnique(listed));
+        m.devices[1].state = AdbDeviceState::ready;
+        QVERIFY(!displayNamesUnique(pickableDevices(m)));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScreenRulesTest)
+#include "test_screen_rules.moc"

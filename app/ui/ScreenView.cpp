@@ -90,8 +90,10 @@ FlowRail::FlowRail(const ScreenCommands* commands, QWidget* parent)
     column->setSpacing(2);
     column->addWidget(m_mark);
     column->addSpacing(20);
-    m_heading->setContentsMargins(kRailPaddingX, 0, 0, 0);
-    column->addWidget(m_heading);
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(kRailPaddingX, 0, 0, 0);
+    heading->addWidget(m_heading);
+    column->addLayout(heading);
     column->addSpacing(4);
     for (AssistantFlowStep step : kFlowSteps) {
         auto* row = new FlowStepRow;

@@ -3,9 +3,14 @@
 #include "Board.h"
 #include "SceneRegistry.h"
 
+#include "design/ConnectionChip.h"
 #include "design/ExpandableSection.h"
+#include "design/InlineText.h"
+#include "design/ListCard.h"
 #include "design/Preview.h"
+#include "design/Rail.h"
 #include "design/ScrollArea.h"
+#include "ui/PanelParts.h"
 #include "ui/ScreenView.h"
 
 #include <QCoreApplication>
@@ -237,9 +242,95 @@ QList<Case> cases() {
     return list;
 }
 
+// The components the screen adds to the design system, in their states.
+Board* componentsBoard() {
+    auto* board = new Board;
+    board->addHeading(QStringLiteral("FlowStepRow (wide, then compact)"));
+    auto step = [](HezhangStatus status, const QString& label, const QString& caption, bool current,
+                   bool compact) {
+        auto* row = new FlowStepRow;
+        row->setStep(status, label, caption, current);
+        row->setCompact(compact);
+        row->setFixedWidth(compact ? 36 : 196);
+        return row;
+    };
+    for (const bool compact : {false, true}) {
+        board->addLine(
+            compact ? QStringLiteral("compact") : QStringLiteral("wide"),
+            {step(HezhangStatus::done, QStringLiteral("连接手机"), QStringLiteral("已连接"), false,
+                  compact),
+             step(HezhangStatus::current, QStringLiteral("检查禾账"), QString(), true, compact),
+             step(HezhangStatus::error, QStringLiteral("完成修复"), QStringLiteral("失败"), true,
+                  compact)});
+    }
+    board->addHeading(QStringLiteral("RailLink: enabled, hovered, pressed, focused; compact"));
+    QList<RailLink*> links;
+    for (int i = 0; i < 5; ++i) {
+        auto* link =
+            new RailLink(i % 2 == 0 ? Glyph::book : Glyph::log,
+                         i % 2 == 0 ? QStringLiteral("连接教程") : QStringLiteral("诊断日志"));
+        link->setOnTap([] {});
+        link->setFixedWidth(i == 4 ? 34 : 150);
+        link->setCompact(i == 4);
+        links.append(link);
+    }
+    board->addLine(QString(), {links[0], links[1], links[2], links[3], links[4]});
+    board->afterLayout([links] {
+        preview::hover(links[1]);
+        preview::press(links[2]);
+        preview::focusByKeyboard(links[3]);
+    });
+    board->addHeading(QStringLiteral("ProductMark and ConnectionChip"));
+    auto* wideMark = new ProductMark;
+    wideMark->setFixedWidth(190);
+    auto* compactMark = new ProductMark;
+    compactMark->setCompact(true);
+    compactMark->setFixedWidth(36);
+    auto chip = [](const QString& text, PaletteColor dot, bool pulsing) {
+        auto* c = new ConnectionChip;
+        c->setState(text, dot, pulsing);
+        return c;
+    };
+    board->addLine(QString(), {wideMark, compactMark,
+                               chip(QStringLiteral("Xiaomi 23049RAD8C"), &Palette::green, false),
+                               chip(QStringLiteral("未连接手机"), &Palette::amber, true),
+                               chip(QStringLiteral("未连接手机"), &Palette::textMuted, false)});
+    board->addHeading(
+        QStringLiteral("DevicePickerRow in a card: plain, hovered, focused, pressed"));
+    auto* card = new ListCard;
+    QList<DevicePickerRow*> rows;
+    for (int i = 0; i < 4; ++i) {
+        AdbDevice d = i % 2 == 0 ? xiaomi() : oppo();
+        auto* row = new DevicePickerRow(d, [](const AdbDevice&) {});
+        rows.append(row);
+        card->addChild(row);
+    }
+    board->addFull(card);
+    board->afterLayout([rows] {
+        preview::hover(rows[1]);
+        preview::focusByKeyboard(rows[2]);
+        preview::press(rows[3]);
+    });
+    board->addHeading(QStringLiteral("InlineText cut to 150 px; ActionRow wrapping at 260 px"));
+    auto* cut = new InlineText;
+    setDeviceLine(cut, xiaomi());
+    cut->setFixedWidth(150);
+    auto* actions = new ActionRow(new AutoDetectIndicator);
+    actions->setPrimary(
+        QStringLiteral("我已允许"), [] {}, QStringLiteral("↵"));
+    actions->setSecondary(QStringLiteral("打开连接教程"), [] {});
+    actions->setFixedWidth(260);
+    board->addLine(QString(), {cut, actions});
+    return board;
+}
+
 } // namespace
 
 void registerScreenScenes(SceneRegistry& registry) {
+    registry.add({QStringLiteral("rail-chips-rows"),
+                  QStringLiteral("Screen components: rail rows, links, chips, picker rows"),
+                  {720},
+                  componentsBoard});
     for (const Case& c : cases()) {
         registry.add({c.name, c.title, {960, 700}, [c] {
                           auto* board = new Board;

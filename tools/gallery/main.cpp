@@ -1,6 +1,6 @@
 // Renders every registered scene offscreen into PNG files:
 //   <scene>-<light|dark>-<width>@<1|1.5|2>x.png, plus contact-<light|dark>.png per palette.
-// Usage: hezhang_gallery OUTPUT_DIR [--scene NAME]... [--contact-only]
+// Usage: hezhang_gallery OUTPUT_DIR [--scene NAME]... [--prefix P] [--skip-prefix P]
 #include "Board.h"
 #include "SceneRegistry.h"
 
@@ -70,10 +70,16 @@ int main(int argc, char* argv[]) {
 
     QStringList args = app.arguments().mid(1);
     QStringList only;
+    QString prefix;
+    QString skipPrefix;
     QString outputDir;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--scene") && i + 1 < args.size()) {
             only.append(args[++i]);
+        } else if (args[i] == QStringLiteral("--prefix") && i + 1 < args.size()) {
+            prefix = args[++i];
+        } else if (args[i] == QStringLiteral("--skip-prefix") && i + 1 < args.size()) {
+            skipPrefix = args[++i];
         } else if (outputDir.isEmpty() && !args[i].startsWith(QLatin1Char('-'))) {
             outputDir = args[i];
         } else {
@@ -82,7 +88,8 @@ int main(int argc, char* argv[]) {
         }
     }
     if (outputDir.isEmpty()) {
-        err << "usage: hezhang_gallery OUTPUT_DIR [--scene NAME]...\n";
+        err << "usage: hezhang_gallery OUTPUT_DIR [--scene NAME]... [--prefix P] [--skip-prefix "
+               "P]\n";
         return 2;
     }
     QDir dir(outputDir);
@@ -108,7 +115,8 @@ int main(int argc, char* argv[]) {
             brightness == Brightness::light ? QStringLiteral("light") : QStringLiteral("dark");
         QList<Rendered> contact;
         for (const Scene& scene : registry.scenes()) {
-            if (!only.isEmpty() && !only.contains(scene.name)) {
+            if ((!only.isEmpty() && !only.contains(scene.name)) || !scene.name.startsWith(prefix) ||
+                (!skipPrefix.isEmpty() && scene.name.startsWith(skipPrefix))) {
                 continue;
             }
             for (int width : scene.widths) {

@@ -443,10 +443,17 @@ private Q_SLOTS:
         const QString text =
             QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。");
         QVERIFY(!texts(panel).contains(text));
+        QCoreApplication::processEvents();
+        const int before = rig.view->body()->stagePanel()->height();
         rig.set([&](ScreenModel& m) { m.notice = text; });
         QCOMPARE(rig.panel(), panel);
         QVERIFY(help->isExpanded());
         QVERIFY(texts(panel).contains(text));
+        // The body makes room for what the panel grew by.
+        QCoreApplication::processEvents();
+        QVERIFY(rig.view->body()->stagePanel()->height() > before);
+        QVERIFY(rig.view->body()->scrollArea()->widget()->height() >=
+                rig.view->body()->stagePanel()->geometry().bottom());
 
         rig.stage(S::scanning);
         rig.set([](ScreenModel& m) {

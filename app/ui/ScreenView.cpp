@@ -238,9 +238,22 @@ ScreenView::ScreenView(std::function<ScreenModel()> source, ScreenCommands comma
 void ScreenView::refresh() {
     const ScreenModel model = m_source();
     const FlowProgress progress = flowProgress(model);
+    // A control of the panel that held the keyboard focus may be disabled (busy) or replaced
+    // (new stage) by this refresh; Qt would then hand the focus to some other control, such
+    // as a rail link, and the next Enter would open the tutorial instead of running the
+    // stage's binding. The screen takes the focus back instead.
+    QWidget* focused = window()->focusWidget();
+    const bool focusInBody = focused != nullptr && m_body->isAncestorOf(focused);
     m_rail->refresh(progress);
     m_header->refresh(model, progress);
     m_body->refresh(model);
+    if (focusInBody) {
+        QWidget* now = window()->focusWidget();
+        const bool kept = now == focused && now->isEnabled() && now->isVisibleTo(this);
+        if (!kept) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 bool ScreenView::isCompact() const {

@@ -491,6 +491,37 @@ private Q_SLOTS:
         QCOMPARE(rig.take(), QStringList{"initialize"});
     }
 
+    // A focused button that goes disabled or away hands the focus back to the screen, not to
+    // the next control: Enter then runs the stage's binding.
+    void focusReturnsToTheScreen() {
+        PanelRig rig(S::ready);
+        rig.set([](ScreenModel& m) { m.inspection = inspected(); });
+        HezhangButton* start = rig.button(QStringLiteral("开始修复"));
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(rig.view->window()->focusWidget(), start);
+        QTest::keyClick(start, Qt::Key_Return);
+        QCOMPARE(rig.take(), QStringList{"startRepair"});
+        rig.set([](ScreenModel& m) { m.busy = true; });
+        QCOMPARE(rig.view->window()->focusWidget(), rig.view.get());
+        rig.set([](ScreenModel& m) {
+            m.stage = S::success;
+            m.busy = false;
+        });
+        QTest::keyClick(rig.view->window()->focusWidget(), Qt::Key_Return);
+        QCOMPARE(rig.take(), QStringList{"exit"});
+
+        // The panel of the next stage does not inherit it either.
+        rig.button(QStringLiteral("检测其他手机"))->setFocus(Qt::TabFocusReason);
+        rig.stage(S::noDevice);
+        QCOMPARE(rig.view->window()->focusWidget(), rig.view.get());
+
+        // A focused control that stays usable keeps the focus.
+        auto* link = rig.view->rail()->tutorialLink();
+        link->setFocus(Qt::TabFocusReason);
+        rig.set([](ScreenModel& m) { m.busy = true; });
+        QCOMPARE(rig.view->window()->focusWidget(), link);
+    }
+
     void railAndHeader() {
         PanelRig rig(S::fixing);
         rig.set([](ScreenModel& m) { m.inspection = inspected(); });

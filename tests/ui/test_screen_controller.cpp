@@ -4,9 +4,12 @@
 
 #include "design/Appearance.h"
 #include "design/HezhangButton.h"
+#include "design/LogView.h"
+#include "design/Rail.h"
 #include "design/StageHeader.h"
 #include "design/TextLabel.h"
 #include "ui/AssistantScreen.h"
+#include "ui/PanelParts.h"
 #include "ui/Panels.h"
 #include "ui/ScreenView.h"
 
@@ -122,6 +125,81 @@ private Q_SLOTS:
             QVERIFY2(!b->hasTap() && b->shortcutHint().isEmpty(), qPrintable(b->label()));
         s.settle();
         QCOMPARE(s.rig.adb.countCalls(s.rig.phone.grant()), 1);
+    }
+
+    // The controller brought into each waiting and check stage by what adb answers; the screen
+    // shows that stage's panel with its buttons.
+    void panelFollowsTheController_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("unauthorized")
+            << "unauthorized"
+            << "" << true << "请在手机上允许 USB 调试" << QStringList{"我已允许", "打开连接教程"};
+        QTest::newRow("offline") << "offline"
+                                 << "" << true << "手机连接不稳定"
+                                 << QStringList{"重新检测", "打开连接教程"};
+        QTest::newRow("recovery") << "recovery"
+                                  << "" << true << "手机当前状态无法修复"
+                                  << QStringList{"重新检测"};
+        QTest::newRow("app missing") << "device"
+                                     << "dumpsys/denied_user0.txt" << false
+                                     << "请先在手机上安装禾账" << QStringList{"安装好了，重新检测"};
+        QTest::newRow("too old") << "device"
+                                 << "dumpsys/old_version.txt" << true << "请将禾账更新到新版本"
+                                 << QStringList{"更新好了，重新检测"};
+        QTest::newRow("already fixed")
+            << "device"
+            << "dumpsys/granted_user0.txt" << true << "禾账已具备自动恢复能力"
+            << QStringList{"完成并退出", "检测其他手机", "复制诊断日志", "撤销修复能力"};
+    }
+    void panelFollowsTheController() {
+        QFETCH(QString, state);
+        QFETCH(QString, dump);
+        QFETCH(bool, installed);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        ScreenRig s;
+        FakePhone phone;
+        phone.installed = installed;
+        if (!dump.isEmpty())
+            phone.dumpFile = dump;
+        phone.install(s.rig.adb);
+        s.rig.listOnly(phone, state);
+        s.rig.start();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.title(), title);
+        QStringList shown;
+        for (HezhangButton* b : s.panel()->findChildren<HezhangButton*>()) {
+            if (b->isHidden())
+                continue; // the row's unused secondary button
+            QVERIFY2(b->hasTap(), qPrintable(b->label()));
+            shown.append(b->label());
+        }
+        QCOMPARE(shown, buttons);
+    }
+
+    // A refused grant ends on the failure panel with the log of what happened.
+    void refusedGrantShowsTheFailure() {
+        ScreenRig s;
+        s.rig.startWith(FakePhone());
+        s.rig.adb.on(s.rig.phone.grant(),
+                     Reply::err(QStringLiteral("java.lang.SecurityException: not allowed\n"), 255));
+        s.key(Qt::Key_Return);
+        s.settle();
+        QCOMPARE(s.panel()->kind(), PanelKind::failure);
+        QCOMPARE(s.title(), QStringLiteral("手机拒绝了这次设置"));
+        // A Xiaomi phone: the brand's advice replaces the failure's own message.
+        QCOMPARE(
+            s.panel()->findChild<StageHeader*>()->subtitleLabel()->text(),
+            QStringLiteral("小米手机需要额外打开“USB 调试（安全设置）”，打开后再试一次即可。"));
+        auto* log = s.panel()->findChild<LogSection*>();
+        QCOMPARE(log->logView()->text(), s.rig.c->diagnosticText());
+        QVERIFY(!log->logView()->text().isEmpty());
+        auto* step = s.view()->rail()->findChild<FlowStepRow*>(QStringLiteral("flow-step-3"));
+        QCOMPARE(step->accessibleName(), QStringLiteral("完成修复，失败"));
     }
 
     void twoPhonesOfOneName() {

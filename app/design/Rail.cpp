@@ -5,6 +5,8 @@
 #include "design/StatusIcon.h"
 #include "design/Typography.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +42,22 @@ QString imagesDir() {
 
 qreal centredBaseline(const QFontMetricsF& metrics, qreal cy) {
     return cy + (metrics.ascent() - metrics.descent()) / 2;
+}
+
+// A step row is one element for assistive technology: its text, no children.
+class StepRowAccessible : public QAccessibleWidget {
+public:
+    explicit StepRowAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::StaticText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* stepRowAccessibleFactory(const QString&, QObject* object) {
+    if (auto* row = qobject_cast<FlowStepRow*>(object)) {
+        return new StepRowAccessible(row);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -114,6 +132,11 @@ void ProductMark::paintEvent(QPaintEvent*) {
 
 FlowStepRow::FlowStepRow(QWidget* parent)
     : QWidget(parent), m_icon(new StatusIcon(HezhangStatus::pending, this)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(stepRowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followAppearance(this);
 }

@@ -531,6 +531,10 @@ private Q_SLOTS:
             auto* row = rail->findChild<FlowStepRow*>(QStringLiteral("flow-step-%1").arg(i));
             QVERIFY(row != nullptr);
             QCOMPARE(row->accessibleName(), expected.at(i - 1));
+            // One element for assistive technology: the text, no children.
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+            QCOMPARE(element->text(QAccessible::Name), expected.at(i - 1));
+            QCOMPARE(element->childCount(), 0);
             QCOMPARE(row->isCurrent(), i == 3);
         }
         QCOMPARE(rig.view->header()->stepLabel()->text(), QStringLiteral("完成修复"));

@@ -5,8 +5,11 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <QTimer>
+
 #ifdef Q_OS_WIN
 #include <QSettings>
+#include <qt_windows.h>
 #endif
 
 namespace hezhang {
@@ -61,8 +64,14 @@ void Appearance::refresh() {
 bool Appearance::eventFilter(QObject* watched, QEvent* event) {
     // A filter on the application sees every object's events: keep this cheap.
     const auto type = event->type();
-    if (type == QEvent::ApplicationPaletteChange || type == QEvent::ThemeChange) {
-        refresh();
+    if ((type == QEvent::ApplicationPaletteChange || type == QEvent::ThemeChange) &&
+        !m_refreshPending) {
+        // One change reaches every widget: read the platform once for all of them.
+        m_refreshPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refreshPending = false;
+            refresh();
+        });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -90,8 +99,16 @@ std::optional<Brightness> Appearance::readPlatformBrightness() {
 }
 
 bool Appearance::readPlatformAnimationsEnabled() {
-    // Windows' SPI_GETCLIENTAREAANIMATION can be read here once the host asks for it.
+#ifdef Q_OS_WIN
+    // "Show animations in Windows" in the accessibility settings.
+    BOOL enabled = TRUE;
+    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &enabled, 0) == 0) {
+        return true;
+    }
+    return enabled != FALSE;
+#else
     return true;
+#endif
 }
 
 void followAppearance(QWidget* widget) {

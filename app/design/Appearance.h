@@ -47,6 +47,7 @@ private:
     std::optional<Brightness> m_forced;
     bool m_platformAnimations = true;
     std::optional<bool> m_forcedAnimations;
+    bool m_refreshPending = false;
 };
 
 // Repaints the widget whenever the appearance changes.

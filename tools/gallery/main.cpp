@@ -1,5 +1,5 @@
 // Renders every registered scene offscreen into PNG files:
-//   <scene>-<light|dark>-<width>@<1|2>x.png, plus contact-<light|dark>.png per palette.
+//   <scene>-<light|dark>-<width>@<1|1.5|2>x.png, plus contact-<light|dark>.png per palette.
 // Usage: hezhang_gallery OUTPUT_DIR [--scene NAME]... [--contact-only]
 #include "Board.h"
 #include "SceneRegistry.h"
@@ -116,12 +116,13 @@ int main(int argc, char* argv[]) {
                 preview::layOut(board.get(), width);
                 board->runAfterLayout();
                 QCoreApplication::processEvents();
-                for (const qreal ratio : {1.0, 2.0}) {
+                // 1.5 is the usual laptop setting: hairlines land between device pixels there.
+                for (const qreal ratio : {1.0, 1.5, 2.0}) {
                     const QImage image = preview::render(board.get(), width, ratio);
                     const QString file = dir.filePath(QStringLiteral("%1-%2-%3@%4x.png")
                                                           .arg(scene.name, paletteName)
                                                           .arg(width)
-                                                          .arg(int(ratio)));
+                                                          .arg(QString::number(ratio)));
                     if (!image.save(file)) {
                         err << "cannot write " << file << "\n";
                         return 1;

@@ -89,7 +89,8 @@ CopiedToast* CopiedToast::showIn(QWidget* anyWidget) {
     toast->place();
     toast->show();
     toast->raise();
-    QTimer::singleShot(lifetimeMs, toast, [toast] {
+    // Precise: a coarse timer may fire up to 5 % early.
+    QTimer::singleShot(lifetimeMs, Qt::PreciseTimer, toast, [toast] {
         toast->hide();
         toast->deleteLater();
     });

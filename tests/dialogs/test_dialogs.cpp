@@ -28,12 +28,6 @@ using Stage = AssistantStage;
 
 namespace {
 
-FakePhone grantedPhone() {
-    FakePhone p;
-    p.dumpFile = QStringLiteral("dumpsys/granted_user0.txt");
-    return p;
-}
-
 void addLines(AssistantController& c, int count) {
     for (int i = 0; i < count; ++i)
         c.appendLog(QStringLiteral("第 %1 行：adb devices -l").arg(i + 1));
@@ -266,8 +260,10 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, revokes);
         Rig r;
-        r.startWith(grantedPhone());
+        r.startWith(FakePhone(), {QStringLiteral("granted")});
         QCOMPARE(r.c->stage(), Stage::alreadyFixed);
+        r.answers({QStringLiteral("granted"), QStringLiteral("denied")}); // re-check, read-back
+        r.forget();
         ScreenStub screen(QSize(960, 660));
 
         startRevokeFlow(&screen, r.c);

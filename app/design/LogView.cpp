@@ -7,6 +7,7 @@
 #include "design/TextLabel.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace hezhang {
@@ -95,7 +96,10 @@ int LogView::heightForWidth(int width) const {
 }
 
 QSize LogView::sizeHint() const {
-    return QSize(kDefaultWidth, heightForWidth(kDefaultWidth));
+    // Layouts cap a fixed-height item at its hint: measure at the width it has once it has one.
+    const int width =
+        this->width() > 0 && testAttribute(Qt::WA_Resized) ? this->width() : kDefaultWidth;
+    return QSize(kDefaultWidth, heightForWidth(width));
 }
 
 QSize LogView::minimumSizeHint() const {
@@ -105,6 +109,9 @@ QSize LogView::minimumSizeHint() const {
 void LogView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     d->area->setGeometry(rect().adjusted(1, 1, -1, -1));
+    if (event->size().width() != event->oldSize().width()) {
+        updateGeometry();
+    }
 }
 
 void LogView::paintEvent(QPaintEvent*) {

@@ -13,10 +13,12 @@
 #include "design/ScrollArea.h"
 #include "design/TextLabel.h"
 #include "ui/DiagnosticLogDialog.h"
+#include "ui/RevokeConfirmation.h"
 #include "ui/ScreenActions.h"
 #include "ui/TutorialSheet.h"
 
 #include <QDateTime>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -138,6 +140,19 @@ Board* logViewScene() {
     return board;
 }
 
+Board* revokeScene() {
+    auto* board = new Board;
+    board->addHeading(QStringLiteral("RevokeConfirmation (the toolkit's standard alert)"));
+    QMessageBox* alert = createRevokeConfirmation(nullptr, {});
+    // Pictured inside the board instead of as a window of its own.
+    alert->setWindowFlags(Qt::Widget);
+    alert->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Its own window background, as the toolkit draws it.
+    alert->setAutoFillBackground(true);
+    board->addLine(QString(), {alert});
+    return board;
+}
+
 QList<int> boardWidth(QSize window) {
     return {window.width() + 2 * kBoardMargin};
 }
@@ -148,6 +163,10 @@ void registerDialogScenes(SceneRegistry& registry) {
     const QSize large(960, 660);
     const QSize small(600, 500);
     registry.add({QStringLiteral("log-view"), QStringLiteral("LogView"), {640}, logViewScene});
+    registry.add({QStringLiteral("revoke-confirmation"),
+                  QStringLiteral("Revoke confirmation"),
+                  {640},
+                  revokeScene});
     registry.add({QStringLiteral("dialog-log-960"),
                   QStringLiteral("Diagnostic log, 960 × 660 (log at most 320 px)"),
                   boardWidth(large), [large] {

@@ -36,6 +36,7 @@ DiagnosticLogDialog::DiagnosticLogDialog(std::shared_ptr<AssistantController> co
       m_log(new LogView(logMaximumFor(660))),
       m_copy(new HezhangButton(QStringLiteral("复制诊断日志"))) {
     setObjectName(QStringLiteral("diagnostic-log-dialog"));
+    setAccessibleName(QStringLiteral("诊断日志"));
     m_copy->setIcon(Glyph::copy);
     m_copy->setAccessibilityLabel(QStringLiteral("复制诊断日志"));
     m_copy->setOnPressed([this] { copyDiagnosticLog(this, *m_controller); });

@@ -297,6 +297,7 @@ TutorialSheet::TutorialSheet(std::function<void()> onRecheck, PhoneBrand initial
       m_view(new BrandGuideView(initialBrand)),
       m_recheck(new HezhangButton(QStringLiteral("设置好了，重新检测"))) {
     setObjectName(QStringLiteral("tutorial-sheet"));
+    setAccessibleName(QStringLiteral("连接教程"));
     m_recheck->setOnPressed([this] {
         // Closed first; the detection then runs on its own.
         const auto recheck = m_onRecheck;

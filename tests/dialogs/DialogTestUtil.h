@@ -3,8 +3,6 @@
 // A stand-in for the assistant screen: the widget dialogs are laid over, counting the keys
 // that reach it.
 
-#include "design/ModalHost.h"
-
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
@@ -27,9 +25,5 @@ protected:
         event->accept();
     }
 };
-
-inline ModalHost* openHost(QWidget* screen) {
-    return ModalHost::current(screen);
-}
 
 } // namespace hezhang::test

@@ -135,7 +135,14 @@ private Q_SLOTS:
         }
     }
 
+    void tabsShowTheirGuideFromTheTopWithHelpCollapsed_data() {
+        QTest::addColumn<bool>("animations");
+        QTest::newRow("animations off") << false;
+        QTest::newRow("animations on") << true;
+    }
     void tabsShowTheirGuideFromTheTopWithHelpCollapsed() {
+        QFETCH(bool, animations);
+        Appearance::instance().forceAnimationsEnabled(animations);
         Rig r;
         ScreenStub screen(QSize(960, 660));
         BrandGuideView* view = openSheet(&screen, r.c)->guideView();
@@ -146,10 +153,12 @@ private Q_SLOTS:
         view->helpSection()->toggle();
         QTRY_VERIFY(bar->maximum() > 0);
         QTRY_COMPARE(bar->value(), bar->maximum());
-        // Collapsing does not scroll.
+        QTRY_VERIFY(!view->contentArea()->isScrollAnimating());
+        QCOMPARE(bar->value(), bar->maximum());
+        // Collapsing does not scroll (beyond what the shrinking page forces).
         bar->setValue(10);
         view->helpSection()->toggle();
-        QTest::qWait(30);
+        QTest::qWait(300);
         QCOMPARE(bar->value(), 10);
 
         // The tab already selected: back to the top, the section keeps its state.

@@ -80,6 +80,9 @@ QSize DiagnosticLogDialog::sizeFor(QSize window) {
 }
 
 void openDiagnosticLog(QWidget* screen, std::shared_ptr<AssistantController> controller) {
+    if (screen == nullptr || controller == nullptr) {
+        return;
+    }
     auto* dialog = new DiagnosticLogDialog(std::move(controller));
     QPointer<DiagnosticLogDialog> guard(dialog);
     ModalHost::open(screen, dialog,

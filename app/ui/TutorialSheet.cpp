@@ -327,6 +327,9 @@ void TutorialSheet::closeSheet() {
 }
 
 void openTutorialSheet(QWidget* screen, std::shared_ptr<AssistantController> controller) {
+    if (screen == nullptr || controller == nullptr) {
+        return;
+    }
     const auto& inspection = controller->inspection();
     const PhoneBrand brand =
         inspection.has_value() ? detectBrand(inspection->device.manufacturer) : PhoneBrand::xiaomi;

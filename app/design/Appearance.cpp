@@ -5,11 +5,32 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <QTimer>
+
 #ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
 #include <QSettings>
+#include <qt_windows.h>
 #endif
 
 namespace hezhang {
+
+#ifdef Q_OS_WIN
+namespace {
+// WM_SETTINGCHANGE comes with "ImmersiveColorSet" for light/dark and with
+// SPI_SETCLIENTAREAANIMATION for the animations switch; any of them asks for one re-read.
+class SettingChangeFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "windows_generic_MSG" &&
+            static_cast<const MSG*>(message)->message == WM_SETTINGCHANGE) {
+            Appearance::instance().requestRefresh();
+        }
+        return false;
+    }
+};
+} // namespace
+#endif
 
 Appearance& Appearance::instance() {
     static Appearance* appearance = new Appearance; // lives as long as the process
@@ -21,6 +42,10 @@ Appearance::Appearance() {
     m_platformAnimations = readPlatformAnimationsEnabled();
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->installEventFilter(this);
+#ifdef Q_OS_WIN
+        static SettingChangeFilter settingChanges; // lives as long as the process
+        QCoreApplication::instance()->installNativeEventFilter(&settingChanges);
+#endif
     }
 }
 
@@ -51,6 +76,7 @@ void Appearance::forceAnimationsEnabled(std::optional<bool> enabled) {
 void Appearance::refresh() {
     const auto brightnessBefore = brightness();
     const bool animationsBefore = animationsEnabled();
+    ++m_platformReads;
     m_platform = readPlatformBrightness();
     m_platformAnimations = readPlatformAnimationsEnabled();
     if (brightness() != brightnessBefore || animationsEnabled() != animationsBefore) {
@@ -58,11 +84,23 @@ void Appearance::refresh() {
     }
 }
 
+void Appearance::requestRefresh() {
+    if (m_refreshPending) {
+        return;
+    }
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        refresh();
+    });
+}
+
 bool Appearance::eventFilter(QObject* watched, QEvent* event) {
     // A filter on the application sees every object's events: keep this cheap.
     const auto type = event->type();
     if (type == QEvent::ApplicationPaletteChange || type == QEvent::ThemeChange) {
-        refresh();
+        // One change reaches every widget: read the platform once for all of them.
+        requestRefresh();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -90,8 +128,16 @@ std::optional<Brightness> Appearance::readPlatformBrightness() {
 }
 
 bool Appearance::readPlatformAnimationsEnabled() {
-    // Windows' SPI_GETCLIENTAREAANIMATION can be read here once the host asks for it.
+#ifdef Q_OS_WIN
+    // "Show animations in Windows" in the accessibility settings.
+    BOOL enabled = TRUE;
+    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &enabled, 0) == 0) {
+        return true;
+    }
+    return enabled != FALSE;
+#else
     return true;
+#endif
 }
 
 void followAppearance(QWidget* widget) {

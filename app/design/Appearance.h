@@ -31,6 +31,12 @@ public:
 
     // Reads the platform settings again; emits changed() when something differs.
     void refresh();
+    // A platform setting may have changed: reads them once on the next turn of the event
+    // loop, however many widgets or messages report the same change meanwhile. The toolkit's
+    // palette and theme changes, and on Windows WM_SETTINGCHANGE, arrive here.
+    void requestRefresh();
+    // How many times the platform settings have been read (for diagnostics and tests).
+    int platformReads() const { return m_platformReads; }
 
 Q_SIGNALS:
     void changed();
@@ -47,6 +53,8 @@ private:
     std::optional<Brightness> m_forced;
     bool m_platformAnimations = true;
     std::optional<bool> m_forcedAnimations;
+    bool m_refreshPending = false;
+    int m_platformReads = 0;
 };
 
 // Repaints the widget whenever the appearance changes.

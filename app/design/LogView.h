@@ -2,25 +2,37 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
-
 namespace hezhang {
+
+class ScrollArea;
+class TextLabel;
 
 // The bounded, scrolling monospace view of the diagnostic text: as tall as its text but never
 // taller than the maximum, then it scrolls. Shows "暂时没有诊断日志。" for an empty text. Keeps
-// its scroll position when the text grows.
+// its scroll position when the text grows (it opens at the top).
 class LogView : public QWidget {
     Q_OBJECT
 public:
     explicit LogView(int maximumHeight, QWidget* parent = nullptr);
+    ~LogView() override;
 
     void setText(const QString& text);
     QString text() const;
     void setMaximumViewHeight(int maximumHeight);
+    int maximumViewHeight() const;
+
+    // What is drawn: the text, or the placeholder for an empty one.
+    QString shownText() const;
+    ScrollArea* scrollArea() const;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Impl;

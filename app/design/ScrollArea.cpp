@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace hezhang {
 
@@ -22,8 +23,8 @@ constexpr qreal kThumbMinLength = 28;
 constexpr qreal kThumbInset = 2;
 } // namespace
 
-OverlayScrollBar::OverlayScrollBar(QScrollBar* source, QWidget* parent)
-    : QWidget(parent), m_source(source), m_idleTimer(new QTimer(this)),
+OverlayScrollBar::OverlayScrollBar(QScrollBar* source, QWidget* parent, Qt::Orientation orientation)
+    : QWidget(parent), m_source(source), m_orientation(orientation), m_idleTimer(new QTimer(this)),
       m_fade(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_idleTimer->setSingleShot(true);
@@ -68,18 +69,29 @@ void OverlayScrollBar::idle() {
     m_fade->start();
 }
 
+qreal OverlayScrollBar::along(const QPointF& point) const {
+    return m_orientation == Qt::Vertical ? point.y() : point.x();
+}
+
+qreal OverlayScrollBar::trackLength() const {
+    return (m_orientation == Qt::Vertical ? height() : width()) - 2 * kThumbInset;
+}
+
 QRectF OverlayScrollBar::thumbRect() const {
     const int range = m_source->maximum() - m_source->minimum();
     if (range <= 0) {
         return {};
     }
-    const qreal track = height() - 2 * kThumbInset;
+    const qreal track = trackLength();
     const qreal page = m_source->pageStep();
     const qreal length = qMax(kThumbMinLength, track * page / (range + page));
-    const qreal top =
+    const qreal start =
         kThumbInset + (track - length) * (m_source->value() - m_source->minimum()) / range;
-    const qreal thumbWidth = m_hovered || m_dragging ? kThumbWidthHovered : kThumbWidth;
-    return QRectF(width() - kThumbInset - thumbWidth, top, thumbWidth, length);
+    const qreal thickness = m_hovered || m_dragging ? kThumbWidthHovered : kThumbWidth;
+    if (m_orientation == Qt::Horizontal) {
+        return QRectF(start, height() - kThumbInset - thickness, length, thickness);
+    }
+    return QRectF(width() - kThumbInset - thickness, start, thickness, length);
 }
 
 void OverlayScrollBar::paintEvent(QPaintEvent*) {
@@ -96,7 +108,8 @@ void OverlayScrollBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawRoundedRect(thumb, thumb.width() / 2, thumb.width() / 2);
+    const qreal radius = qMin(thumb.width(), thumb.height()) / 2;
+    painter.drawRoundedRect(thumb, radius, radius);
 }
 
 void OverlayScrollBar::enterEvent(QEnterEvent* event) {
@@ -113,13 +126,15 @@ void OverlayScrollBar::leaveEvent(QEvent* event) {
 
 void OverlayScrollBar::mousePressEvent(QMouseEvent* event) {
     const QRectF thumb = thumbRect();
-    const qreal y = event->position().y();
-    if (thumb.contains(QPointF(thumb.center().x(), y))) {
+    const qreal position = along(event->position());
+    const qreal thumbStart = along(thumb.topLeft());
+    const qreal thumbEnd = along(thumb.bottomRight());
+    if (position >= thumbStart && position <= thumbEnd) {
         m_dragging = true;
-        m_dragOffset = y - thumb.top();
+        m_dragOffset = position - thumbStart;
     } else {
-        m_source->triggerAction(y < thumb.top() ? QAbstractSlider::SliderPageStepSub
-                                                : QAbstractSlider::SliderPageStepAdd);
+        m_source->triggerAction(position < thumbStart ? QAbstractSlider::SliderPageStepSub
+                                                      : QAbstractSlider::SliderPageStepAdd);
     }
     event->accept();
 }
@@ -129,11 +144,12 @@ void OverlayScrollBar::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QRectF thumb = thumbRect();
-    const qreal track = height() - 2 * kThumbInset - thumb.height();
+    const qreal track =
+        trackLength() - (m_orientation == Qt::Vertical ? thumb.height() : thumb.width());
     if (track <= 0) {
         return;
     }
-    const qreal fraction = (event->position().y() - m_dragOffset - kThumbInset) / track;
+    const qreal fraction = (along(event->position()) - m_dragOffset - kThumbInset) / track;
     const int range = m_source->maximum() - m_source->minimum();
     m_source->setValue(m_source->minimum() + qRound(qBound(0.0, fraction, 1.0) * range));
 }
@@ -145,11 +161,20 @@ void OverlayScrollBar::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent), m_overlay(nullptr) {
+QEasingCurve scrollEaseOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+ScrollArea::ScrollArea(QWidget* parent) : ScrollArea(Qt::Vertical, parent) {}
+
+ScrollArea::ScrollArea(Qt::Orientation orientation, QWidget* parent)
+    : QScrollArea(parent), m_orientation(orientation), m_overlay(nullptr) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // The native bars keep the range and the value; the overlay draws the one that scrolls.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The native bar keeps the range and the value; the overlay draws it.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QString());
@@ -157,14 +182,73 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent), m_overlay(nullptr
     transparent.setColor(QPalette::Window, Qt::transparent);
     setPalette(transparent);
     setAutoFillBackground(false);
-    m_overlay = new OverlayScrollBar(verticalScrollBar(), this);
+    m_overlay = new OverlayScrollBar(scrollBar(), this, orientation);
     m_overlay->raise();
+}
+
+QScrollBar* ScrollArea::scrollBar() const {
+    return m_orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+}
+
+void ScrollArea::jumpTo(int value) {
+    if (m_scrollAnimation != nullptr) {
+        m_scrollAnimation->stop();
+    }
+    scrollBar()->setValue(value);
+}
+
+bool ScrollArea::isScrollAnimating() const {
+    return m_scrollAnimation != nullptr &&
+           m_scrollAnimation->state() == QAbstractAnimation::Running;
+}
+
+void ScrollArea::animateToEnd(int durationMs) {
+    QScrollBar* bar = scrollBar();
+    if (!Appearance::instance().animationsEnabled()) {
+        jumpTo(bar->maximum());
+        return;
+    }
+    if (m_scrollAnimation == nullptr) {
+        m_scrollAnimation = new QVariantAnimation(this);
+        m_scrollAnimation->setStartValue(0.0);
+        m_scrollAnimation->setEndValue(1.0);
+        m_scrollAnimation->setEasingCurve(scrollEaseOut());
+        connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) {
+                    QScrollBar* scrolled = scrollBar();
+                    // The maximum may have grown since the last step.
+                    const qreal t = value.toReal();
+                    scrolled->setValue(m_scrollStart +
+                                       qRound((scrolled->maximum() - m_scrollStart) * t));
+                });
+    }
+    m_scrollAnimation->stop();
+    m_scrollStart = bar->value();
+    m_scrollAnimation->setDuration(durationMs);
+    m_scrollAnimation->start();
+}
+
+void ScrollArea::wheelEvent(QWheelEvent* event) {
+    if (m_orientation == Qt::Horizontal && event->angleDelta().x() == 0) {
+        // A plain wheel moves a sideways strip sideways.
+        QScrollBar* bar = horizontalScrollBar();
+        const int steps = event->angleDelta().y() * bar->singleStep() * 3 / 120;
+        const int pixels = event->pixelDelta().y();
+        bar->setValue(bar->value() - (pixels != 0 ? pixels : steps));
+        event->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(event);
 }
 
 void ScrollArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     const QRect area = viewport()->geometry();
-    m_overlay->setGeometry(area.right() + 1 - kBarWidth, area.top(), kBarWidth, area.height());
+    if (m_orientation == Qt::Horizontal) {
+        m_overlay->setGeometry(area.left(), area.bottom() + 1 - kBarWidth, area.width(), kBarWidth);
+    } else {
+        m_overlay->setGeometry(area.right() + 1 - kBarWidth, area.top(), kBarWidth, area.height());
+    }
     m_overlay->raise();
 }
 

@@ -2,18 +2,22 @@
 
 #include <QScrollArea>
 
+#include <QEasingCurve>
+
 class QScrollBar;
 class QTimer;
 class QVariantAnimation;
 
 namespace hezhang {
 
-// A thin scrollbar drawn over the content's right edge. It appears while scrolling and fades
-// out once scrolling has stopped for a while; its thumb can be dragged.
+// A thin scrollbar drawn over the content's right edge (or bottom edge, horizontally). It
+// appears while scrolling and fades out once scrolling has stopped for a while; its thumb can
+// be dragged.
 class OverlayScrollBar : public QWidget {
     Q_OBJECT
 public:
-    OverlayScrollBar(QScrollBar* source, QWidget* parent);
+    OverlayScrollBar(QScrollBar* source, QWidget* parent,
+                     Qt::Orientation orientation = Qt::Vertical);
 
     qreal opacity() const { return m_opacity; }
     // Shows the bar and starts the idle countdown again.
@@ -33,7 +37,11 @@ private:
     void setOpacity(qreal opacity);
     void idle();
 
+    qreal along(const QPointF& point) const;
+    qreal trackLength() const;
+
     QScrollBar* m_source;
+    Qt::Orientation m_orientation;
     QTimer* m_idleTimer;
     QVariantAnimation* m_fade;
     qreal m_opacity = 0;
@@ -42,19 +50,39 @@ private:
     qreal m_dragOffset = 0;
 };
 
-// A vertically scrolling area with the overlay scrollbar and no frame.
+// The ease-out of animated scrolling: cubic-bezier(0, 0, 0.58, 1).
+QEasingCurve scrollEaseOut();
+
+// A scrolling area with the overlay scrollbar and no frame; vertical unless told otherwise.
+// A horizontal one also turns the mouse wheel into sideways movement.
 class ScrollArea : public QScrollArea {
     Q_OBJECT
 public:
     explicit ScrollArea(QWidget* parent = nullptr);
+    explicit ScrollArea(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     OverlayScrollBar* overlay() const { return m_overlay; }
+    Qt::Orientation orientation() const { return m_orientation; }
+    // The bar of the scrolling direction.
+    QScrollBar* scrollBar() const;
+
+    // Jumps without animation, stopping a running scroll animation.
+    void jumpTo(int value);
+    // Scrolls to the end over `durationMs` with scrollEaseOut(). The end is read again on
+    // every step, so content that grows meanwhile is followed to its new end. Without
+    // animations it jumps.
+    void animateToEnd(int durationMs);
+    bool isScrollAnimating() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    Qt::Orientation m_orientation;
     OverlayScrollBar* m_overlay;
+    QVariantAnimation* m_scrollAnimation = nullptr;
+    int m_scrollStart = 0;
 };
 
 } // namespace hezhang

@@ -1,6 +1,7 @@
 #include "design/Sheet.h"
 
 #include "design/Appearance.h"
+#include "design/ModalHost.h"
 #include "design/Palette.h"
 #include "design/TextLabel.h"
 #include "design/ToolButton.h"
@@ -60,7 +61,10 @@ SheetFooter::SheetFooter(QWidget* leading, const QList<QWidget*>& actions, QWidg
 void SheetFooter::paintEvent(QPaintEvent*) {
     const Palette& palette = currentPalette();
     QPainter painter(this);
-    painter.fillRect(rect(), palette.sidebar);
+    // At the bottom of a dialog the fill follows the frame's rounded corners.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ModalFrame::clippedFill(this, QRectF(rect())), palette.sidebar);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRect(0, 0, width(), 1), palette.border);
 }
 

@@ -1,9 +1,216 @@
+// Scenes of the dialogs: the diagnostic log, the connection tutorial and the copy toast, each
+// laid over a stand-in window of the size the assistant opens with (960 × 660) and a small one.
+#include "Board.h"
 #include "SceneRegistry.h"
+
+#include "core/AssistantController.h"
+#include "design/Appearance.h"
+#include "design/CopiedToast.h"
+#include "design/ExpandableSection.h"
+#include "design/LogView.h"
+#include "design/ModalHost.h"
+#include "design/Palette.h"
+#include "design/ScrollArea.h"
+#include "design/TextLabel.h"
+#include "ui/DiagnosticLogDialog.h"
+#include "ui/RevokeConfirmation.h"
+#include "ui/ScreenActions.h"
+#include "ui/TutorialSheet.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <chrono>
+#include <memory>
 
 namespace hezhang::gallery {
 
+namespace {
+
+constexpr int kBoardMargin = 24;
+
+// A plain picture of the screen behind the barrier: rail, header line and a few blocks.
+class StandInScreen : public QWidget {
+public:
+    StandInScreen(QSize size) {
+        setFixedSize(size);
+        // Toasts land in this pictured window, not in the board around it.
+        setProperty("overlayRoot", true);
+        followAppearance(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& palette = currentPalette();
+        QPainter painter(this);
+        painter.fillRect(rect(), palette.background);
+        const int rail = width() < 760 ? 52 : 216;
+        painter.fillRect(QRect(0, 0, rail, height()), palette.sidebar);
+        painter.fillRect(QRect(rail, 0, 1, height()), palette.border);
+        painter.fillRect(QRect(rail, 52, width() - rail, 1), palette.border);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.hover);
+        const int left = rail + qMax(24, (width() - rail - 600) / 2);
+        const int right = qMin(width() - 24, left + 600);
+        painter.drawRoundedRect(QRectF(left, 92, 44, 44), 10, 10);
+        painter.drawRoundedRect(QRectF(left + 58, 96, 220, 16), 6, 6);
+        painter.drawRoundedRect(QRectF(left + 58, 120, 300, 12), 6, 6);
+        painter.setBrush(palette.surface);
+        painter.setPen(QPen(palette.border, 1));
+        painter.drawRoundedRect(QRectF(left + 0.5, 168.5, right - left - 1, 150), 10, 10);
+        for (int i = 0; i < 3; ++i) {
+            painter.fillRect(QRect(12, 100 + i * 40, rail - 24, 30),
+                             i == 0 ? palette.selected : palette.sidebar);
+        }
+    }
+};
+
+std::shared_ptr<AssistantController> controllerWithLog(int lines) {
+    auto controller = AssistantController::create();
+    const QDateTime base(QDate(2026, 3, 14), QTime(9, 41, 7, 125));
+    int tick = 0;
+    controller->setClock([&tick, base] {
+        return std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(base.toMSecsSinceEpoch() + qint64(tick) * 137));
+    });
+    const QStringList script{
+        QStringLiteral("启动修复工具"),
+        QStringLiteral("adb version：Android Debug Bridge version 1.0.41"),
+        QStringLiteral("adb start-server 完成"),
+        QStringLiteral("检测到 1 台手机：n311r05e（device）"),
+        QStringLiteral("读取手机信息：Xiaomi 23127PN0CC，Android 14，HyperOS 2"),
+        QStringLiteral("当前用户：0"),
+        QStringLiteral("禾账已安装：4.5.3（1240）"),
+        QStringLiteral("权限状态：未授予"),
+        QStringLiteral("开始修复"),
+        QStringLiteral("执行：pm grant --user 0 com.corvanta.hezhang "
+                       "android.permission.WRITE_SECURE_SETTINGS"),
+        QStringLiteral("操作失败：java.lang.SecurityException: grant requires "
+                       "android.permission.GRANT_RUNTIME_PERMISSIONS"),
+        QStringLiteral("后台检测：手机仍然连接"),
+    };
+    for (int i = 0; i < lines; ++i) {
+        ++tick;
+        controller->appendLog(script.at(i % script.size()));
+    }
+    controller->setClock([] { return std::chrono::system_clock::now(); });
+    return controller;
+}
+
+// The board holding one stand-in window; `open` lays the dialog over its screen.
+Board* windowScene(QSize window, const std::function<void(QWidget* screen)>& open) {
+    auto* board = new Board;
+    auto* screen = new StandInScreen(window);
+    board->addFull(screen);
+    open(screen);
+    return board;
+}
+
+void openLog(QWidget* screen, int lines) {
+    // The dialog keeps the controller alive for as long as it is open.
+    openDiagnosticLog(screen, controllerWithLog(lines));
+}
+
+void openTutorial(QWidget* screen, PhoneBrand brand, bool helpOpen) {
+    auto* sheet = new TutorialSheet({}, brand);
+    ModalHost::open(screen, sheet, &TutorialSheet::sizeFor, true);
+    if (helpOpen) {
+        sheet->guideView()->helpSection()->toggle();
+        sheet->guideView()->contentArea()->jumpTo(
+            sheet->guideView()->contentArea()->scrollBar()->maximum());
+    }
+}
+
+Board* logViewScene() {
+    auto* board = new Board;
+    board->addHeading(QStringLiteral("LogView: empty, short, bounded at 150 px"));
+    auto* empty = new LogView(150);
+    empty->setText(QString());
+    board->addFull(empty);
+    auto* shortLog = new LogView(150);
+    shortLog->setText(controllerWithLog(3)->diagnosticText());
+    board->addFull(shortLog);
+    auto* longLog = new LogView(150);
+    longLog->setText(controllerWithLog(24)->diagnosticText());
+    board->addFull(longLog);
+    board->afterLayout([longLog] { longLog->scrollArea()->overlay()->reveal(); });
+    return board;
+}
+
+Board* revokeScene() {
+    auto* board = new Board;
+    board->addHeading(QStringLiteral("RevokeConfirmation (the toolkit's standard alert)"));
+    QMessageBox* alert = createRevokeConfirmation(nullptr, {});
+    // Pictured inside the board instead of as a window of its own.
+    alert->setWindowFlags(Qt::Widget);
+    alert->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Its own window background, as the toolkit draws it.
+    alert->setAutoFillBackground(true);
+    board->addLine(QString(), {alert});
+    return board;
+}
+
+QList<int> boardWidth(QSize window) {
+    return {window.width() + 2 * kBoardMargin};
+}
+
+} // namespace
+
 void registerDialogScenes(SceneRegistry& registry) {
-    (void)registry;
+    const QSize large(960, 660);
+    const QSize small(600, 500);
+    registry.add({QStringLiteral("log-view"), QStringLiteral("LogView"), {640}, logViewScene});
+    registry.add({QStringLiteral("revoke-confirmation"),
+                  QStringLiteral("Revoke confirmation"),
+                  {640},
+                  revokeScene});
+    registry.add({QStringLiteral("dialog-log-960"),
+                  QStringLiteral("Diagnostic log, 960 × 660 (log at most 320 px)"),
+                  boardWidth(large), [large] {
+                      return windowScene(large, [](QWidget* s) { openLog(s, 40); });
+                  }});
+    registry.add({QStringLiteral("dialog-log-600"),
+                  QStringLiteral("Diagnostic log, 600 × 500, a short log"), boardWidth(small),
+                  [small] {
+                      return windowScene(small, [](QWidget* s) { openLog(s, 5); });
+                  }});
+    registry.add({QStringLiteral("dialog-log-empty"),
+                  QStringLiteral("Diagnostic log, empty, with the copy toast"), boardWidth(small),
+                  [small] {
+                      return windowScene(small, [](QWidget* s) {
+                          openLog(s, 0);
+                          CopiedToast::showIn(s);
+                      });
+                  }});
+    registry.add(
+        {QStringLiteral("tutorial-960"), QStringLiteral("Connection tutorial, 960 × 660, xiaomi"),
+         boardWidth(large), [large] {
+             return windowScene(large,
+                                [](QWidget* s) { openTutorial(s, PhoneBrand::xiaomi, false); });
+         }});
+    registry.add({QStringLiteral("tutorial-960-help"),
+                  QStringLiteral("Connection tutorial, oppo, help opened and scrolled to it"),
+                  boardWidth(large), [large] {
+                      return windowScene(
+                          large, [](QWidget* s) { openTutorial(s, PhoneBrand::oppo, true); });
+                  }});
+    registry.add({QStringLiteral("tutorial-600"),
+                  QStringLiteral("Connection tutorial, 600 × 500, huawei (compact tabs)"),
+                  boardWidth(small), [small] {
+                      return windowScene(
+                          small, [](QWidget* s) { openTutorial(s, PhoneBrand::huawei, false); });
+                  }});
+    registry.add({QStringLiteral("tutorial-600-samsung"),
+                  QStringLiteral("Connection tutorial, 600 × 500, samsung, with the copy toast"),
+                  boardWidth(small), [small] {
+                      return windowScene(small, [](QWidget* s) {
+                          openTutorial(s, PhoneBrand::samsung, false);
+                          CopiedToast::showIn(s);
+                      });
+                  }});
 }
 
 } // namespace hezhang::gallery

@@ -124,12 +124,13 @@ int main(int argc, char* argv[]) {
                 preview::layOut(board.get(), width);
                 board->runAfterLayout();
                 QCoreApplication::processEvents();
+                // 1.5 is the usual laptop setting: hairlines land between device pixels there.
                 for (const qreal ratio : {1.0, 1.5, 2.0}) {
                     const QImage image = preview::render(board.get(), width, ratio);
                     const QString file = dir.filePath(QStringLiteral("%1-%2-%3@%4x.png")
                                                           .arg(scene.name, paletteName)
                                                           .arg(width)
-                                                          .arg(ratio));
+                                                          .arg(QString::number(ratio)));
                     if (!image.save(file)) {
                         err << "cannot write " << file << "\n";
                         return 1;

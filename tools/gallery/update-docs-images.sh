@@ -24,3 +24,13 @@ for palette in light dark; do
     convert "$out/screen-$palette.png" -dither None -colors 256 "PNG8:docs/images/screen-$palette.png"
 done
 ls -l docs/images/design-*.png docs/images/screen-*.png
+
+# The dialogs on a sheet of their own.
+dialogs=$(mktemp -d)
+trap 'rm -rf "$out" "$dialogs"' EXIT
+QT_QPA_PLATFORM=offscreen LANG=zh_CN.UTF-8 "$build_dir/bin/hezhang_gallery" "$dialogs" \
+    --scene dialog-log-960 --scene dialog-log-empty --scene tutorial-960 --scene tutorial-600
+for palette in light dark; do
+    convert "$dialogs/contact-$palette.png" -dither None -colors 256 "PNG8:docs/images/dialogs-$palette.png"
+done
+ls -l docs/images/dialogs-light.png docs/images/dialogs-dark.png

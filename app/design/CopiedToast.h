@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+namespace hezhang {
+
+// The layer above everything in a window, dialogs included. It takes no pointer input and
+// holds transient chips such as CopiedToast.
+class OverlayLayer : public QWidget {
+    Q_OBJECT
+public:
+    // The layer of the window that holds `widget`, created on first use. A widget with the
+    // property "overlayRoot" set stands in for its window (the gallery's pictured windows).
+    static OverlayLayer* of(QWidget* widget);
+    // Puts the existing layer of `widget`'s window back on top (after a dialog has opened).
+    static void raiseIn(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit OverlayLayer(QWidget* window);
+};
+
+// The chip "诊断日志已复制" centred near the bottom of the window. Each one lives for its own
+// two seconds; chips shown meanwhile lie on top of each other in the same place.
+class CopiedToast : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int lifetimeMs = 2000;
+
+    // Shows a new chip in the window of `anyWidget`.
+    static CopiedToast* showIn(QWidget* anyWidget);
+    // The chips on screen in `window` now.
+    static QList<CopiedToast*> visibleIn(const QWidget* window);
+
+    QString text() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class OverlayLayer;
+    explicit CopiedToast(QWidget* layer);
+    void place();
+};
+
+} // namespace hezhang

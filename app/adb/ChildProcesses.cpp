@@ -112,6 +112,13 @@ int liveCount() {
     return int(registry().size());
 }
 
+int runningCount() {
+    int running = 0;
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it)
+        running += it.key()->state() != QProcess::NotRunning ? 1 : 0;
+    return running;
+}
+
 void signal(QProcess& process, bool force) {
     g_signaller(process, force);
 }

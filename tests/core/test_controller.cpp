@@ -1,5 +1,6 @@
 // The controller's life: the stages it walks through, start-up, and its three guards
 // (busy, generation, disposed).
+#include "adb/ChildProcesses.h"
 #include "ControllerRig.h"
 
 #include <QFile>
@@ -590,9 +591,10 @@ private Q_SLOTS:
                 : Reply::file(FakeAdb::fixture(r.phone.getpropFile));
         r.adb.on(slow, Reply(answer).set("delayMs", 300));
 
+        r.adb.clearCalls();
         auto task = startOperation(*r.c, running);
         QVERIFY(r.c->busy());
-        r.forget();
+        r.forget(false);
         const Stage stage = r.c->stage();
         const qint64 generation = r.c->generation();
         for (const char* name : {"initialize", "detect", "selectDevice", "startRepair", "revoke"})
@@ -639,7 +641,7 @@ private Q_SLOTS:
 
         // The same overtaken selection, now failing, drops its error too.
         r.adb.on(p.shell({QStringLiteral("getprop")}),
-                 Reply::err(QStringLiteral("error: closed")).set("delayMs", 1000));
+                 Reply::err(QStringLiteral("error: protocol fault")).set("delayMs", 1000));
         auto failing = r.c->selectDevice(device, r.c->generation());
         runSync(r.c->detect());
         r.forget();
@@ -703,6 +705,7 @@ private Q_SLOTS:
         const Stage stage = r.c->stage();
         r.c->dispose();
         QVERIFY(!r.c->hasBackgroundTimer());
+        QCOMPARE(children::runningCount(), 0); // its adb was killed and reaped, not left running
         r.forget();
 
         runSync(std::move(running));

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace {
 
 const QString kTitle = QStringLiteral("禾账 Ridi 助手");
@@ -14,6 +16,13 @@ constexpr QSize kClientSize{960, 660};
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt would abort without a display; say why and leave with the window's failure code.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "hezhang_auto_assistant: no display to open the window on "
+                             "($DISPLAY and $WAYLAND_DISPLAY are empty)\n");
+        return 1;
+    }
     QApplication app(argc, argv);
 
     SingleInstance instance;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -102,7 +104,13 @@ quint16 freePort() {
 // One launcher process with a private home, temporary folder and adb server port.
 class Launcher {
 public:
-    Launcher(const QString& program, const QString& display, const QString& home) {
+    // An empty display runs it off screen; nullptr runs it with no display at all.
+    Launcher(const QString& program, const char* display, const QString& home)
+        : Launcher(program,
+                   display == nullptr ? std::optional<QString>()
+                                      : std::optional<QString>(QString::fromUtf8(display)),
+                   home) {}
+    Launcher(const QString& program, const std::optional<QString>& display, const QString& home) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // the fake adb's script
         const QString runtime = home + QStringLiteral("/runtime");
         QDir().mkpath(runtime);
@@ -112,11 +120,14 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::number(freePort()));
         env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
-        if (display.isEmpty()) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (display.has_value() && display->isEmpty()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
+        } else if (display.has_value()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            env.insert(QStringLiteral("DISPLAY"), display);
+            env.insert(QStringLiteral("DISPLAY"), *display);
         }
         m_process.setProcessEnvironment(env);
         m_process.start(program, QStringList());
@@ -234,7 +245,7 @@ private Q_SLOTS:
         QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
         QTemporaryDir home;
 
-        Launcher launcher(program, QString(), home.path());
+        Launcher launcher(program, "", home.path());
         QVERIFY(launcher.finished(20000));
         QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.process().exitCode(), 1);
@@ -244,6 +255,16 @@ private Q_SLOTS:
         QVERIFY2(errors.contains(QStringLiteral("the engine could not be created")),
                  qPrintable(errors));
         QVERIFY(adb.calls().isEmpty()); // nothing started
+    }
+
+    void noDisplayExitsWithOne() {
+        QTemporaryDir home;
+        Launcher launcher(QStringLiteral(FAKE_LAUNCHER), nullptr, home.path());
+        QVERIFY(launcher.finished(20000));
+        QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.process().exitCode(), 1);
+        const QString errors = launcher.errors();
+        QVERIFY2(errors.contains(QStringLiteral("no display")), qPrintable(errors));
     }
 };
 

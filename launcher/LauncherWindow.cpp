@@ -76,7 +76,6 @@ bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize)
     layout->setSpacing(0);
     layout->addWidget(view);
     setFocusProxy(view);
-    view->installEventFilter(this);
 
     HezhangEngineSetNextFrameCallback(HezhangViewControllerGetEngine(m_controller),
                                       &LauncherWindow::onFirstFrame, this);
@@ -121,14 +120,14 @@ void LauncherWindow::bringToFront() {
     activateWindow();
 }
 
-bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (m_reportShownFrame && m_shown && event->type() == QEvent::Paint) {
-        // For the start-up benchmark: the first frame drawn on screen.
+bool LauncherWindow::event(QEvent* event) {
+    if (m_reportShownFrame && m_shown && event->type() == QEvent::UpdateRequest) {
+        // For the start-up benchmark: the first frame drawn on screen, once it has been drawn.
         m_reportShownFrame = false;
         QTimer::singleShot(0, this, [] {
             std::printf("first frame\n");
             std::fflush(stdout);
         });
     }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
 }

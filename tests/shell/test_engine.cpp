@@ -143,8 +143,12 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(frames, 1); // once per setting
 
-        // A visible view reports after it has painted.
+        // A visible view reports after its window has drawn, also when an opaque child covers
+        // all of it (the view itself then gets no paint event).
         QWidget* view = viewWidget(controller);
+        auto* cover = new QWidget(view);
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(view->rect());
         HezhangEngineSetNextFrameCallback(
             engine, [](void* count) { ++*static_cast<int*>(count); }, &frames);
         view->show();

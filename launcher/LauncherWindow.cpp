@@ -75,7 +75,6 @@ bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view);
-    setFocusProxy(view);
 
     HezhangEngineSetNextFrameCallback(HezhangViewControllerGetEngine(m_controller),
                                       &LauncherWindow::onFirstFrame, this);
@@ -102,10 +101,9 @@ void LauncherWindow::showFirstTime() {
     m_shown = true;
     showNormal();
     raise();
+    // Activation hands the keyboard focus to the application's widgets (its own choice, else
+    // the first one that takes focus); the view itself is only their frame.
     activateWindow();
-    if (QWidget* view = focusProxy()) {
-        view->setFocus(Qt::ActiveWindowFocusReason);
-    }
 }
 
 void LauncherWindow::bringToFront() {

@@ -108,7 +108,8 @@ private Q_SLOTS:
         const int applied = frame->themeApplications();
 
         platform.set(QColor(0x20, 0x20, 0x24)); // the desktop switched to dark
-        QCOMPARE(frame->palette().color(QPalette::Window), Palette::dark().background);
+        // The platform is read once per change, on the next turn of the event loop.
+        QTRY_COMPARE(frame->palette().color(QPalette::Window), Palette::dark().background);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), Palette::dark().accent);
         QCOMPARE(QApplication::palette().color(QPalette::Link), Palette::dark().accent);
         QCOMPARE(frame->themeApplications(), applied + 1);
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(!controller->disposed());
 
         platform.set(QColor(0xfa, 0xfa, 0xfa)); // and back
-        QCOMPARE(frame->palette().color(QPalette::Window), Palette::light().background);
+        QTRY_COMPARE(frame->palette().color(QPalette::Window), Palette::light().background);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), Palette::light().accent);
     }
 

@@ -127,8 +127,11 @@ void Dot::setColor(PaletteColor color) {
 }
 
 void Dot::setOpacity(qreal opacity) {
+    // Repaint only when the drawn alpha changes.
+    const bool visible = qRound(opacity * 255) != qRound(m_opacity * 255);
     m_opacity = opacity;
-    update();
+    if (visible)
+        update();
 }
 
 QSize Dot::sizeHint() const {

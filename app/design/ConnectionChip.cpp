@@ -5,8 +5,12 @@
 #include "design/TextLabel.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QtMath>
-#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace hezhang {
 
@@ -17,16 +21,54 @@ constexpr int kChipGap = 7;
 constexpr int kChipMaxWidth = 260;
 } // namespace
 
-PulsingDot::PulsingDot(PaletteColor color, QWidget* parent)
-    : Dot(color, kDiameter, parent), m_animation(new QVariantAnimation(this)) {
-    // Down and back up within one loop, 1400 ms each way.
-    m_animation->setDuration(2 * kHalfPeriodMs);
-    m_animation->setStartValue(1.0);
-    m_animation->setKeyValueAt(0.5, kLowOpacity);
-    m_animation->setEndValue(1.0);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setOpacity(value.toReal()); });
+// One timer for every running dot: their repaints land in the same frame.
+class PulseTicker : public QObject {
+public:
+    static PulseTicker& instance() {
+        static auto* ticker = new PulseTicker; // lives as long as the application
+        return *ticker;
+    }
+
+    void add(PulsingDot* dot) {
+        m_dots.push_back(dot);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+
+    void remove(PulsingDot* dot) {
+        std::erase(m_dots, dot);
+        if (m_dots.empty())
+            m_timer.stop();
+    }
+
+private:
+    PulseTicker() {
+        m_timer.setInterval(PulsingDot::kTickMs);
+        m_timer.setTimerType(Qt::CoarseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const auto dots = m_dots; // a repaint may not change the list, but stay safe
+            for (PulsingDot* dot : dots)
+                dot->tick();
+        });
+    }
+
+    QTimer m_timer;
+    std::vector<PulsingDot*> m_dots;
+};
+
+PulsingDot::PulsingDot(PaletteColor color, QWidget* parent) : Dot(color, kDiameter, parent) {}
+
+PulsingDot::~PulsingDot() {
+    if (m_running)
+        PulseTicker::instance().remove(this);
+}
+
+qreal PulsingDot::opacityAt(qint64 elapsedMs) {
+    const qint64 period = 2 * kHalfPeriodMs;
+    const qint64 into = ((elapsedMs % period) + period) % period;
+    const qreal fall =
+        into <= kHalfPeriodMs ? qreal(into) / kHalfPeriodMs : qreal(period - into) / kHalfPeriodMs;
+    return 1.0 - fall * (1.0 - kLowOpacity);
 }
 
 void PulsingDot::setPulsing(bool pulsing) {
@@ -38,18 +80,35 @@ void PulsingDot::setPulsing(bool pulsing) {
 }
 
 bool PulsingDot::isAnimating() const {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return m_running;
 }
 
 void PulsingDot::sync(bool readSetting) {
     const bool run =
         m_pulsing && isVisible() && (!readSetting || Appearance::instance().animationsEnabled());
-    if (run && !isAnimating()) {
-        m_animation->start();
+    if (run && !m_running) {
+        start();
     } else if (!run) {
-        m_animation->stop();
-        setOpacity(1.0);
+        stop();
     }
+}
+
+void PulsingDot::start() {
+    m_running = true;
+    m_clock.start();
+    PulseTicker::instance().add(this);
+}
+
+void PulsingDot::stop() {
+    if (m_running) {
+        m_running = false;
+        PulseTicker::instance().remove(this);
+    }
+    setOpacity(1.0);
+}
+
+void PulsingDot::tick() {
+    setOpacity(opacityAt(m_clock.elapsed()));
 }
 
 void PulsingDot::showEvent(QShowEvent* event) {
@@ -59,8 +118,7 @@ void PulsingDot::showEvent(QShowEvent* event) {
 
 void PulsingDot::hideEvent(QHideEvent* event) {
     Dot::hideEvent(event);
-    m_animation->stop();
-    setOpacity(1.0);
+    stop();
 }
 
 ConnectionChip::ConnectionChip(QWidget* parent)

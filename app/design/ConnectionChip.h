@@ -2,7 +2,7 @@
 
 #include "design/Badges.h"
 
-class QVariantAnimation;
+#include <QElapsedTimer>
 
 namespace hezhang {
 
@@ -10,15 +10,21 @@ class TextLabel;
 
 // A 7 px dot whose opacity runs from 1 to 0.35 and back, 1400 ms each way, while it is shown
 // and pulsing. Whether animations are allowed is read when the dot is shown; when they are not,
-// the dot stays at full opacity.
+// the dot stays at full opacity. All pulsing dots share one coarse ticker, so an idle window
+// wakes up a few times a second for them instead of at the display's frame rate per dot.
 class PulsingDot : public Dot {
     Q_OBJECT
 public:
     static constexpr qreal kDiameter = 7;
     static constexpr int kHalfPeriodMs = 1400;
     static constexpr qreal kLowOpacity = 0.35;
+    static constexpr int kTickMs = 100;
+
+    // Opacity `elapsedMs` into the pulse: down to the low point and back, linearly.
+    static qreal opacityAt(qint64 elapsedMs);
 
     explicit PulsingDot(PaletteColor color, QWidget* parent = nullptr);
+    ~PulsingDot() override;
 
     // A steady dot does not pulse; a pulsing one starts when shown.
     void setPulsing(bool pulsing);
@@ -30,9 +36,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    friend class PulseTicker;
     void sync(bool readSetting);
+    void start();
+    void stop();
+    void tick();
 
-    QVariantAnimation* m_animation;
+    QElapsedTimer m_clock;
+    bool m_running = false;
     bool m_pulsing = true;
 };
 

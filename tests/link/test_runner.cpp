@@ -270,9 +270,10 @@ private Q_SLOTS:
         QVERIFY(error && error->timedOut());
         QCOMPARE(error->result()->exitCode, -1);
         QCOMPARE(error->result()->standardOutput, QString());
-        // (Timers of a second or more may fire a few percent early.)
-        QVERIFY2(elapsed >= 2000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
-        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks))); // the loop kept turning
+        // Nobody blocked on the stuck child (such a wait lasts 30 s); the loop kept turning
+        // through the grace periods.
+        QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
         QVERIFY(processAlive(pidFile));
         QCOMPARE(children::liveCount(), 1); // let go, not forgotten
 

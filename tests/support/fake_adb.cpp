@@ -18,9 +18,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h> // the Windows build (the stand-in adb.exe of the test package)
+#include <io.h>
+#endif
 
 namespace {
 
@@ -65,6 +68,11 @@ void sleepMs(int ms) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Bytes as scripted: no line-end translation.
+    _setmode(STDOUT_FILENO, _O_BINARY);
+    _setmode(STDERR_FILENO, _O_BINARY);
+#endif
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
     writeAll(STDOUT_FILENO, out);
     writeAll(STDERR_FILENO, err);
 
+#ifndef _WIN32
     if (const int holdMs = response.value(QLatin1String("descendantMs")).toInt(); holdMs > 0) {
         if (::fork() == 0) { // keeps our stdout and stderr open after we exit
             sleepMs(holdMs);
@@ -144,6 +153,7 @@ int main(int argc, char** argv) {
             std::_Exit(0);
         }
     }
+#endif
     if (response.value(QLatin1String("hang")).toBool()) {
         for (;;)
             sleepMs(1000);

@@ -14,6 +14,7 @@
 //   wintool run-args EXE              start EXE with a command line holding Chinese text, an
 //                                     unpaired surrogate and a quoted space; print "exit N"
 //   wintool count                     "count N": top-level windows with the title
+//   wintool key-enter                 bring the window to the front and type Enter
 #include <windows.h>
 
 #include <cstdio>
@@ -34,8 +35,9 @@ void printGeometry(HWND window) {
     RECT client{};
     GetWindowRect(window, &frame);
     GetClientRect(window, &client);
-    std::printf("hwnd window %ld %ld %ld %ld client %ld %ld\n", frame.left, frame.top, frame.right,
-                frame.bottom, client.right - client.left, client.bottom - client.top);
+    std::printf("hwnd window %ld %ld %ld %ld client %ld %ld visible %d\n", frame.left, frame.top,
+                frame.right, frame.bottom, client.right - client.left, client.bottom - client.top,
+                IsWindowVisible(window) ? 1 : 0);
 }
 
 int waitFor(int timeoutMs, bool visible) {
@@ -151,6 +153,15 @@ int wmain(int argc, wchar_t** argv) {
         SendMessageTimeoutW(window, WM_SETTINGCHANGE, 0,
                             reinterpret_cast<LPARAM>(L"ImmersiveColorSet"), SMTO_BLOCK, 5000,
                             nullptr);
+    } else if (command == L"key-enter") {
+        SetForegroundWindow(window);
+        Sleep(300);
+        INPUT keys[2] = {};
+        keys[0].type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = VK_RETURN;
+        keys[1] = keys[0];
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        std::printf("sent %u\n", SendInput(2, keys, sizeof(INPUT)));
     } else if (command == L"minmax") {
         MINMAXINFO info{};
         SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));

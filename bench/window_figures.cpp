@@ -1,0 +1,190 @@
+// The window's figures, measured on a private virtual display:
+//   start-up  process start -> first frame on screen, the launcher against a bare Qt window of
+//             the same size started the same way (median of --runs, and the ratio);
+//   idle      CPU time of the launcher's own process over --idle-seconds in the no-phone stage
+//             (the real adb, no phone attached), and its resident memory.
+// Usage: window_bench [--runs N] [--idle-seconds S]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+quint16 freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+struct Environment {
+    QTemporaryDir home;
+    QString display;
+    QString adbPort = QString::number(freePort());
+
+    QProcessEnvironment forChild() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("TMPDIR"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), adbPort);
+        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HEZHANG_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        return env;
+    }
+};
+
+// Milliseconds from start() to the program's "first frame" line, or -1.
+double firstFrameMs(const QString& program, const Environment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment.forChild());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, QStringList());
+    QByteArray out;
+    double result = -1;
+    while (process.waitForReadyRead(20000)) {
+        out += process.readAllStandardOutput();
+        if (out.contains("first frame\n")) {
+            result = double(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    stop(process);
+    return result;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// utime + stime, and the same for reaped children, in clock ticks.
+std::pair<long long, long long> cpuTicks(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // state is field 3; utime 14, stime 15, cutime 16, cstime 17.
+    const auto field = [&fields](int n) {
+        return fields.value(n - 3).toLongLong();
+    };
+    return {field(14) + field(15), field(16) + field(17)};
+}
+
+long long rssKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    int idleSeconds = 60;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--idle-seconds"))
+            idleSeconds = std::max(1, args[i + 1].toInt());
+    }
+
+    QProcess xvfb;
+    xvfb.start(QStringLiteral(XVFB),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+    QByteArray number;
+    while (!number.contains('\n') && xvfb.waitForReadyRead(10000))
+        number += xvfb.readAllStandardOutput();
+    if (number.trimmed().isEmpty()) {
+        std::fprintf(stderr, "window_bench: Xvfb did not start\n");
+        stop(xvfb);
+        return 1;
+    }
+    Environment environment;
+    environment.display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+    // One launch first, so that both programs start from warm file caches, and the adb server
+    // is up as it is on a machine where the assistant has run before.
+    firstFrameMs(QStringLiteral(LAUNCHER), environment);
+    firstFrameMs(QStringLiteral(BARE_WINDOW), environment);
+    std::vector<double> launcher;
+    std::vector<double> bare;
+    for (int i = 0; i < runs; ++i) {
+        launcher.push_back(firstFrameMs(QStringLiteral(LAUNCHER), environment));
+        bare.push_back(firstFrameMs(QStringLiteral(BARE_WINDOW), environment));
+    }
+    const double launcherMs = median(launcher);
+    const double bareMs = median(bare);
+    std::printf("start-up to first frame (median of %d): launcher %.1f ms, bare Qt window %.1f ms, "
+                "ratio %.2f\n",
+                runs, launcherMs, bareMs, bareMs > 0 ? launcherMs / bareMs : 0.0);
+
+    QProcess idle;
+    idle.setProcessEnvironment(environment.forChild());
+    idle.start(QStringLiteral(LAUNCHER), QStringList());
+    idle.waitForStarted();
+    QThread::sleep(5); // start-up done, no phone: the no-phone stage, polling every 2 s
+    const qint64 pid = idle.processId();
+    const auto before = cpuTicks(pid);
+    QThread::sleep(idleSeconds);
+    const auto after = cpuTicks(pid);
+    const long long rss = rssKb(pid);
+    const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
+    const double ownSeconds = double(after.first - before.first) / ticksPerSecond;
+    const double childSeconds = double(after.second - before.second) / ticksPerSecond;
+    std::printf("idle for %d s: own process %.2f s CPU (%.3f %% of one core), adb children "
+                "%.2f s, resident memory %lld KiB\n",
+                idleSeconds, ownSeconds, 100.0 * ownSeconds / idleSeconds, childSeconds, rss);
+    stop(idle);
+
+    // The adb server the launcher started, stopped the way adb itself is asked to.
+    QProcess killServer;
+    killServer.setProcessEnvironment(environment.forChild());
+    killServer.start(QStringLiteral(ADB), {QStringLiteral("kill-server")});
+    killServer.waitForFinished(10000);
+    stop(killServer);
+    stop(xvfb);
+    return 0;
+}

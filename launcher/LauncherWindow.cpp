@@ -1,0 +1,134 @@
+#include "LauncherWindow.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+void complain(const char* message) {
+    std::fprintf(stderr, "hezhang_auto_assistant: %s\n", message);
+    std::fflush(stderr);
+}
+
+int physical(int logical, unsigned int dpi) {
+    return int(std::trunc(logical * (dpi / 96.0)));
+}
+
+} // namespace
+
+LauncherWindow::LauncherWindow(EngineProject project)
+    : m_project(std::move(project)),
+      m_reportShownFrame(qEnvironmentVariableIsSet("HEZHANG_REPORT_FIRST_FRAME")) {}
+
+LauncherWindow::~LauncherWindow() {
+    closeEngine();
+}
+
+bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize) {
+    closeEngine();
+    setWindowTitle(title);
+    setMinimumSize(minimumClientSize());
+    resize(clientSize);
+    move(origin);
+
+    const QByteArray data = m_project.dataDir.toUtf8();
+    const QByteArray assets = (m_project.dataDir + QStringLiteral("/assets")).toUtf8();
+    const QByteArray icu = (m_project.dataDir + QStringLiteral("/icudtl.dat")).toUtf8();
+    const QByteArray library = (m_project.dataDir + QStringLiteral("/app.so")).toUtf8();
+    std::vector<const char*> argv;
+    for (const std::string& argument : m_project.arguments) {
+        argv.push_back(argument.c_str());
+    }
+    HezhangEngineProperties properties{};
+    properties.assets_path = assets.constData();
+    properties.icu_data_path = icu.constData();
+    properties.aot_library_path = library.constData();
+    properties.entrypoint = nullptr;
+    properties.entrypoint_argc = int(argv.size());
+    properties.entrypoint_argv = argv.data();
+
+    HezhangEngineRef engine = HezhangEngineCreate(&properties);
+    if (engine == nullptr) {
+        complain("the engine could not be created");
+        return false;
+    }
+    const unsigned int dpi = HezhangGetDpiForMonitor(nullptr);
+    m_controller = HezhangViewControllerCreate(physical(clientSize.width(), dpi),
+                                               physical(clientSize.height(), dpi), engine);
+    if (m_controller == nullptr) {
+        complain("the engine's view could not be created");
+        return false;
+    }
+    HezhangViewRef viewRef = HezhangViewControllerGetView(m_controller);
+    QWidget* view =
+        viewRef == nullptr ? nullptr : QWidget::find(WId(HezhangViewGetNativeWindow(viewRef)));
+    if (view == nullptr) {
+        complain("the engine's view could not be created");
+        closeEngine();
+        return false;
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+    setFocusProxy(view);
+    view->installEventFilter(this);
+
+    HezhangEngineSetNextFrameCallback(HezhangViewControllerGetEngine(m_controller),
+                                      &LauncherWindow::onFirstFrame, this);
+    HezhangViewControllerForceRedraw(m_controller);
+    return true;
+}
+
+void LauncherWindow::closeEngine() {
+    if (m_controller != nullptr) {
+        HezhangViewControllerRef controller = m_controller;
+        m_controller = nullptr;
+        HezhangViewControllerDestroy(controller);
+    }
+}
+
+void LauncherWindow::onFirstFrame(void* window) {
+    static_cast<LauncherWindow*>(window)->showFirstTime();
+}
+
+void LauncherWindow::showFirstTime() {
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    showNormal();
+    raise();
+    activateWindow();
+    if (QWidget* view = focusProxy()) {
+        view->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void LauncherWindow::bringToFront() {
+    if (!m_shown) {
+        return; // it comes to the front when it first shows anyway
+    }
+    if (isMinimized()) {
+        showNormal();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_reportShownFrame && m_shown && event->type() == QEvent::Paint) {
+        // For the start-up benchmark: the first frame drawn on screen.
+        m_reportShownFrame = false;
+        QTimer::singleShot(0, this, [] {
+            std::printf("first frame\n");
+            std::fflush(stdout);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}

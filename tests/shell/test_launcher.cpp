@@ -1,0 +1,272 @@
+// The launcher end to end on its own virtual display: the real program from a folder laid out as
+// delivered (data/app.so, platform-tools/adb), with the fake adb answering like a phone.
+#include "FakeAdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace hezhang::test;
+
+namespace {
+
+const QString kTitle = QStringLiteral("禾账 Ridi 助手");
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// An Xvfb of its own, on the first free display number, ended by its process id.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        m_process.start(QStringLiteral(XVFB), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("1280x900x24"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_process.waitForStarted(10000))
+            return;
+        QByteArray out;
+        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (ok)
+            m_name = QStringLiteral(":%1").arg(number);
+    }
+    ~VirtualDisplay() { stop(m_process); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    QString name() const { return m_name; }
+
+    QString xdotool(const QStringList& args) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(XDOTOOL), args);
+        if (!p.waitForFinished(10000)) {
+            stop(p);
+            return {};
+        }
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Visible top-level windows whose title is exactly the assistant's. (xdotool's pattern does
+    // not match multi-byte titles reliably: compare the names here.)
+    QStringList assistantWindows() const {
+        QStringList result;
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), QStringLiteral("Ridi")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            if (xdotool({QStringLiteral("getwindowname"), id}).trimmed() == kTitle)
+                result.append(id);
+        }
+        return result;
+    }
+
+private:
+    QProcess m_process;
+    QString m_name;
+};
+
+quint16 freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// One launcher process with a private home, temporary folder and adb server port.
+class Launcher {
+public:
+    // An empty display runs it off screen; nullptr runs it with no display at all.
+    Launcher(const QString& program, const char* display, const QString& home)
+        : Launcher(program,
+                   display == nullptr ? std::optional<QString>()
+                                      : std::optional<QString>(QString::fromUtf8(display)),
+                   home) {}
+    Launcher(const QString& program, const std::optional<QString>& display, const QString& home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // the fake adb's script
+        const QString runtime = home + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("TMPDIR"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::number(freePort()));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (display.has_value() && display->isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else if (display.has_value()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), *display);
+        }
+        m_process.setProcessEnvironment(env);
+        m_process.start(program, QStringList());
+    }
+    ~Launcher() { stop(m_process); }
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    QProcess& process() { return m_process; }
+    bool finished(int ms) { return m_process.waitForFinished(ms); }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+};
+
+QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
+    for (int i = 0; i < 150; ++i) {
+        const QStringList windows = display.assistantWindows();
+        if (!windows.isEmpty())
+            return windows.first();
+        if (launcher.process().state() == QProcess::NotRunning)
+            return {};
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+void scriptStartUp(FakeAdb& adb) {
+    adb.on({QStringLiteral("version")},
+           Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n")));
+    adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+}
+
+} // namespace
+
+class TestLauncher : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensOneWindowAndASecondStartLeavesIt() {
+        VirtualDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        FakeAdb adb;
+        scriptStartUp(adb);
+        adb.on({QStringLiteral("devices"), QStringLiteral("-l")},
+               Reply::out(QStringLiteral("List of devices attached\n\n")));
+        QTemporaryDir home;
+
+        Launcher first(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        const QString window = waitForWindow(display, first);
+        QVERIFY2(!window.isEmpty(), qPrintable(first.errors()));
+        const QString geometry = display.xdotool({QStringLiteral("getwindowgeometry"), window});
+        QVERIFY2(geometry.contains(QStringLiteral("Position: 10,10")), qPrintable(geometry));
+        QVERIFY2(geometry.contains(QStringLiteral("Geometry: 960x660")), qPrintable(geometry));
+        // The controller got going behind the window.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            adb.countCalls({QStringLiteral("devices"), QStringLiteral("-l")}) > 0, 20000);
+
+        Launcher second(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        QVERIFY2(second.finished(20000), "the second copy kept running");
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(display.assistantWindows(), QStringList{window});
+        QCOMPARE(first.process().state(), QProcess::Running);
+    }
+
+    void repairsOnEnterAndExitsOnEnter() {
+#if SCREEN_IS_PLACEHOLDER
+        QSKIP("the assistant screen is still the placeholder, which binds no keys");
+#endif
+        VirtualDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        FakeAdb adb;
+        scriptStartUp(adb);
+        adb.on({QStringLiteral("devices"), QStringLiteral("-l")},
+               Reply::out(devicesOutput({{QStringLiteral("n311r05e"), QStringLiteral("device")}})));
+        FakePhone phone;
+        phone.install(adb);
+        // denied at the inspection and the re-check, granted once the grant has run
+        const QString denied = FakeAdb::fixture(QStringLiteral("dumpsys/denied_user0.txt"));
+        const QString granted = FakeAdb::fixture(QStringLiteral("dumpsys/granted_user0.txt"));
+        adb.on(phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
+                            QStringLiteral("com.corvanta.hezhang")}),
+               {Reply::file(denied), Reply::file(denied), Reply::file(granted)});
+        adb.on(phone.grant(), Reply::out(QString()));
+        QTemporaryDir home;
+
+        Launcher launcher(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        const QString window = waitForWindow(display, launcher);
+        QVERIFY2(!window.isEmpty(), qPrintable(launcher.errors()));
+        display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+
+        // Enter does nothing until the phone is ready; then it starts the repair.
+        for (int i = 0; i < 150 && adb.countCalls(phone.grant()) == 0; ++i) {
+            display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            QTest::qWait(300);
+        }
+        QCOMPARE(adb.countCalls(phone.grant()), 1);
+
+        // Enter on the success panel is "完成并退出".
+        for (int i = 0; i < 100 && !launcher.finished(300); ++i)
+            display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QCOMPARE(launcher.process().state(), QProcess::NotRunning);
+        QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.process().exitCode(), 0);
+        QCOMPARE(adb.countCalls(phone.grant()), 1);
+    }
+
+    void missingApplicationLibraryExitsWithOne() {
+        FakeAdb adb;
+        QTemporaryDir folder; // the launcher without data/
+        const QString program = folder.filePath(QStringLiteral("hezhang_auto_assistant"));
+        QVERIFY(QFile::copy(QStringLiteral(FAKE_LAUNCHER), program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        QTemporaryDir home;
+
+        Launcher launcher(program, "", home.path());
+        QVERIFY(launcher.finished(20000));
+        QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.process().exitCode(), 1);
+        const QString errors = launcher.errors();
+        QVERIFY2(errors.contains(folder.filePath(QStringLiteral("data/app.so"))),
+                 qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("the engine could not be created")),
+                 qPrintable(errors));
+        QVERIFY(adb.calls().isEmpty()); // nothing started
+    }
+
+    void noDisplayExitsWithOne() {
+        QTemporaryDir home;
+        Launcher launcher(QStringLiteral(FAKE_LAUNCHER), nullptr, home.path());
+        QVERIFY(launcher.finished(20000));
+        QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.process().exitCode(), 1);
+        const QString errors = launcher.errors();
+        QVERIFY2(errors.contains(QStringLiteral("no display")), qPrintable(errors));
+    }
+};
+
+QTEST_MAIN(TestLauncher)
+#include "test_launcher.moc"

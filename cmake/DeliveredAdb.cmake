@@ -33,7 +33,7 @@ function(hezhang_deliver_adb library)
     add_library(${library} OBJECT "${_cpp}")
     target_link_libraries(${library} PUBLIC Qt6::Core)
     target_include_directories(${library} PRIVATE "${PROJECT_SOURCE_DIR}/app")
-    target_link_libraries(${library} PRIVATE QCoro6::Core)
+    target_link_libraries(${library} PRIVATE QCoro6::Coro)
 endfunction()
 
 if(WIN32)

@@ -9,10 +9,54 @@ namespace {
 
 const QString kTimedOut = QStringLiteral("等待手机响应超时");
 
+// adb 29 exits 0 without a word when the link to the phone dies after a shell command was
+// sent (and a phone on the old shell protocol always reports 0): the output is then empty
+// or cut short, which must never pass for the phone's answer. So every shell command ends
+// by echoing its own exit status; a run that lacks the echo lost the link, and the echoed
+// status is the command's real exit code. It costs no extra process.
+const QString kEndMarker = QStringLiteral("__hezhang_exit:");
+const QString kLinkDropped =
+    QStringLiteral("error: closed (the link to the device dropped before the command finished)");
+
+bool isShellCall(const QStringList& arguments) {
+    return arguments.size() > 3 && arguments.at(0) == QLatin1String("-s") &&
+           arguments.at(2) == QLatin1String("shell");
+}
+
+QStringList withEndMarker(const QStringList& arguments) {
+    // adb joins the words with spaces for the phone's shell, which runs the echo afterwards.
+    return arguments + QStringList{QStringLiteral(";"), QStringLiteral("echo"),
+                                   kEndMarker + QStringLiteral("$?")};
+}
+
+// Removes the echoed status from the output; false when it is missing, that is when the
+// link dropped before the command finished. adb's own failures (non-zero exit before the
+// command ran) and time-outs keep their meaning.
+bool settleShellResult(AdbCommandResult& r) {
+    const qsizetype at = r.standardOutput.lastIndexOf(kEndMarker);
+    std::optional<int> status;
+    if (at >= 0) {
+        const QStringView rest =
+            QStringView(r.standardOutput).mid(at + kEndMarker.size()).trimmed();
+        bool ok = !rest.isEmpty() && rest.size() <= 3;
+        for (const QChar c : rest)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (ok)
+            status = rest.toInt();
+    }
+    if (status) {
+        r.standardOutput.truncate(at);
+        if (r.exitCode == 0)
+            r.exitCode = *status;
+        return true;
+    }
+    return r.timedOut || r.exitCode != 0;
+}
+
 bool namesLostDevice(const QString& output) {
     const QString lower = output.toLower();
     for (const char* word : {"device offline", "device not found", "no devices/emulators found",
-                             "connection closed"}) {
+                             "connection closed", "error: closed"}) {
         if (lower.contains(QLatin1String(word)))
             return true;
     }
@@ -35,14 +79,22 @@ QStringList checkPermissionArguments(const QString& serial, const QStringList& c
 
 AdbClient::AdbClient(std::unique_ptr<AdbToolchain> toolchain) : m_toolchain(std::move(toolchain)) {}
 
+void AdbClient::dispose() {
+    m_toolchain->endChildren();
+}
+
 QCoro::Task<AdbCommandResult> AdbClient::run(QStringList arguments,
                                              std::chrono::milliseconds timeout) {
+    const bool shellCall = isShellCall(arguments);
+    const QStringList sent = shellCall ? withEndMarker(arguments) : arguments;
     AdbCommandResult r;
     try {
-        r = co_await m_toolchain->execute(std::move(arguments), timeout);
+        r = co_await m_toolchain->execute(sent, timeout);
     } catch (const std::exception& e) {
         throw AdbException(QStringLiteral("无法启动手机连接组件：") + errorText(e));
     }
+    if (shellCall && !settleShellResult(r))
+        throw AdbException(kLinkDropped);
     if (r.timedOut)
         throw AdbException(kTimedOut, r, true);
     if (r.exitCode != 0) {
@@ -59,12 +111,16 @@ QCoro::Task<AdbCommandResult> AdbClient::shell(QString serial, QStringList argum
 }
 
 QCoro::Task<AdbCommandResult> AdbClient::runCheck(QStringList arguments) {
+    const bool shellCall = isShellCall(arguments);
+    const QStringList sent = shellCall ? withEndMarker(arguments) : arguments;
     AdbCommandResult r;
     try {
-        r = co_await m_toolchain->execute(std::move(arguments), defaultCommandTimeout);
+        r = co_await m_toolchain->execute(sent, defaultCommandTimeout);
     } catch (const std::exception& e) {
         throw AdbException(QStringLiteral("无法执行手机状态检查：") + errorText(e));
     }
+    if (shellCall && !settleShellResult(r))
+        throw AdbException(kLinkDropped);
     if (r.timedOut)
         throw AdbException(kTimedOut, r, true);
     if (r.exitCode != 0 && namesLostDevice(r.combinedOutput()))

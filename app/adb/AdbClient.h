@@ -15,11 +15,17 @@
 namespace hezhang {
 
 // The phone link. Every call starts its own adb process; every failure is an AdbException.
+// A shell command's answer counts only when the link provably held until it finished: an
+// answer cut off by a lost link raises the lost-link error instead of passing for a fact.
 class AdbClient {
 public:
     explicit AdbClient(std::unique_ptr<AdbToolchain> toolchain = std::make_unique<AdbToolchain>());
 
     AdbToolchain& toolchain() { return *m_toolchain; }
+
+    // Ends and reaps the adb processes still running for this client; what they were
+    // awaited for then finishes as a failed run.
+    void dispose();
 
     QCoro::Task<AdbCommandResult> run(QStringList arguments,
                                       std::chrono::milliseconds timeout = defaultCommandTimeout);

@@ -21,6 +21,9 @@ inline constexpr std::chrono::milliseconds terminationGrace = 2s;
 // One finished or abandoned adb run. (The output fields cannot be called stdout/stderr:
 // those are macros of the C library.)
 struct AdbCommandResult {
+    // For a shell command, the phone-side command's own status. -1 when the process had to be
+    // force-killed, and also when it died from a signal within its time-out (nothing
+    // decides on the difference).
     int exitCode = 0;
     QString standardOutput;
     QString standardError;

@@ -1,32 +1,14 @@
 #include "AdbProcess.h"
 
-#include <qcoro/qcorosignal.h>
+#include "AsyncDelay.h"
+#include "ChildProcesses.h"
+
 #include <QProcess>
 #include <QStringDecoder>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
 
 namespace hezhang {
 
 namespace {
-
-// The child leads its own process group, so a time-out can end it together with
-// anything it started.
-void signalTree(QProcess& process, bool force) {
-#ifdef Q_OS_UNIX
-    const qint64 pid = process.processId();
-    if (pid > 0)
-        ::kill(-static_cast<pid_t>(pid), force ? SIGKILL : SIGTERM);
-#endif
-    if (force)
-        process.kill();
-    else
-        process.terminate();
-}
 
 QString decodeStrict(const QByteArray& bytes, const char* channel) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
@@ -37,63 +19,82 @@ QString decodeStrict(const QByteArray& bytes, const char* channel) {
     return text;
 }
 
-QCoro::Task<bool> waitForExit(QProcess& process, std::chrono::milliseconds limit) {
-    if (process.state() == QProcess::NotRunning)
+QCoro::Task<bool> waitForExit(QProcess* process, std::chrono::milliseconds limit) {
+    if (process->state() == QProcess::NotRunning)
         co_return true;
-    const auto finished = co_await qCoro(&process, &QProcess::finished, limit);
-    co_return finished.has_value() || process.state() == QProcess::NotRunning;
+    Wakeup exited;
+    QObject::connect(process, &QProcess::finished, &exited, &Wakeup::fire);
+    co_await exited.wait(limit);
+    co_return process->state() == QProcess::NotRunning;
 }
+
+// The process lives on the heap and is handed back on every way out of the run: deleted
+// when it has ended, let go (never waited for) when it has not.
+struct ProcessHandle {
+    QProcess* process = new QProcess;
+    ProcessHandle() = default;
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    ~ProcessHandle() {
+        if (tracked)
+            children::release(process);
+        else
+            delete process; // never started
+    }
+    bool tracked = false;
+};
 
 } // namespace
 
 QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
                                          std::chrono::milliseconds timeout,
-                                         QString workingDirectory) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingDirectory);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-#ifdef Q_OS_UNIX
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
-    process.start(QIODevice::ReadWrite);
+                                         QString workingDirectory, const void* owner) {
+    ProcessHandle handle;
+    QProcess* const process = handle.process;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setWorkingDirectory(workingDirectory);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    children::prepare(*process);
+
     // Wait for the start to be decided either way; a missing program must fail at once
     // rather than after the time-out.
-    while (process.state() == QProcess::Starting) {
-        if (!co_await qCoro(&process, &QProcess::stateChanged, timeout))
-            break;
+    Wakeup decided;
+    QObject::connect(process, &QProcess::started, &decided, &Wakeup::fire);
+    QObject::connect(process, &QProcess::errorOccurred, &decided, [&decided] { decided.fire(); });
+    process->start(QIODevice::ReadWrite);
+    if (process->state() != QProcess::NotRunning) {
+        children::track(process, owner);
+        handle.tracked = true;
     }
-    const bool failedToStart =
-        process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart;
-    if (failedToStart || process.state() == QProcess::Starting) {
-        const QString reason = process.errorString();
-        if (process.state() == QProcess::Starting) {
-            signalTree(process, true);
-            co_await waitForExit(process, terminationGrace);
-        }
+    if (process->state() == QProcess::Starting)
+        co_await decided.wait(timeout);
+    if (process->state() != QProcess::Running) {
+        const QString reason = process->errorString();
+        if (process->state() == QProcess::Starting)
+            children::signal(*process, true); // let go below, never waited for
         throw LinkError(reason);
     }
-    process.closeWriteChannel(); // adb never gets input: it sees end-of-file at once
+    process->closeWriteChannel(); // adb never gets input: it sees end-of-file at once
 
     AdbCommandResult result;
-    bool forceKilled = false;
     if (!co_await waitForExit(process, timeout)) {
         result.timedOut = true;
-        signalTree(process, false);
+        children::signal(*process, false);
         if (!co_await waitForExit(process, terminationGrace)) {
-            signalTree(process, true);
-            co_await waitForExit(process, terminationGrace);
-            forceKilled = true;
+            // Past both grace periods: kill and let go without waiting any longer. Its output
+            // never completed, so it counts as empty.
+            children::signal(*process, true);
+            result.exitCode = -1;
+            co_return result;
         }
     }
-    // A signal death has no exit code of its own.
-    const bool exitedNormally = !forceKilled && process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = exitedNormally ? process.exitCode() : -1;
+    // A death by signal has no exit code of its own.
+    result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     // Qt drains both pipes when the child exits and closes them, so output that a surviving
     // descendant might still write can never hold the run open.
-    result.standardOutput = decodeStrict(process.readAllStandardOutput(), "标准输出");
-    result.standardError = decodeStrict(process.readAllStandardError(), "错误输出");
+    result.standardOutput = decodeStrict(process->readAllStandardOutput(), "标准输出");
+    result.standardError = decodeStrict(process->readAllStandardError(), "错误输出");
     co_return result;
 }
 

@@ -1,9 +1,10 @@
 #include "AdbToolchain.h"
 
 #include "AdbProcess.h"
+#include "AsyncDelay.h"
+#include "ChildProcesses.h"
 
 #include <QCoreApplication>
-#include <qcoro/qcorotimer.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,14 @@ bool fileExists(const QString& path) {
 } // namespace
 
 AdbToolchain::AdbToolchain() : AdbToolchain(Options{}) {}
+
+AdbToolchain::~AdbToolchain() {
+    endChildren();
+}
+
+int AdbToolchain::endChildren() {
+    return children::endAll(this);
+}
 
 AdbToolchain::AdbToolchain(Options options) : m_options(std::move(options)) {
     if (!m_options.programDir)
@@ -102,7 +111,7 @@ QCoro::Task<> AdbToolchain::verify() {
             if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
                 throw LinkError(file.errorString());
             hash.addData(chunk);
-            co_await QCoro::sleepFor(0ms); // let the event loop breathe between chunks
+            co_await asyncDelay(0ms); // let the event loop breathe between chunks
         }
         const QString digest = QString::fromLatin1(hash.result().toHex());
         if (m_options.digests.value(name) != digest)
@@ -114,7 +123,7 @@ QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,
                                                     std::chrono::milliseconds timeout) {
     const QString program = executable();
     const QString dir = program.left(program.lastIndexOf(separator()));
-    co_return co_await runProcess(program, std::move(arguments), timeout, dir);
+    co_return co_await runProcess(program, std::move(arguments), timeout, dir, this);
 }
 
 } // namespace hezhang

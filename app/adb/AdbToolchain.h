@@ -32,6 +32,12 @@ public:
 
     AdbToolchain();
     explicit AdbToolchain(Options options);
+    ~AdbToolchain();
+    AdbToolchain(const AdbToolchain&) = delete;
+    AdbToolchain& operator=(const AdbToolchain&) = delete;
+
+    // Ends and reaps the adb processes still running for this toolchain (bounded wait).
+    int endChildren();
 
     // The delivered files of this platform, in the order they are checked.
     static const QStringList& checkedFiles();

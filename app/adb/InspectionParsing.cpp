@@ -91,15 +91,25 @@ const QStringMatcher& permissionName() {
 // The first "User N:" header for this user. PCRE finds "User" quickly by its first letter,
 // but a pattern that starts at every line start makes it try each line of a long dump; so
 // the word is found first and the header pattern tried from the start of that word's line.
+// The line start is tracked forwards and each line tried once, so a line holding thousands
+// of "User N:" words costs one pass, not one pass per word.
 QRegularExpressionMatch userHeaderFor(const QString& trusted, qint64 userId) {
     static const QRegularExpression word = compiled(QStringLiteral("User\\s+\\d+:"));
     const QString wanted = QString::number(userId);
     QRegularExpressionMatchIterator words =
         word.globalMatch(trusted, 0, QRegularExpression::NormalMatch, kTrustedSubject);
+    qsizetype lineStart = 0;
+    qsizetype nextBreak = trusted.indexOf(QLatin1Char('\n')); // first break after lineStart
+    qsizetype triedLine = -1;
     while (words.hasNext()) {
         const qsizetype at = words.next().capturedStart(0);
-        const qsizetype lineStart =
-            at == 0 ? 0 : trusted.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
+        while (nextBreak >= 0 && nextBreak < at) {
+            lineStart = nextBreak + 1;
+            nextBreak = trusted.indexOf(QLatin1Char('\n'), lineStart);
+        }
+        if (lineStart == triedLine)
+            continue; // this line's header was already tried
+        triedLine = lineStart;
         const QRegularExpressionMatch header =
             userHeader().match(trusted, lineStart, QRegularExpression::NormalMatch,
                                QRegularExpression::AnchorAtOffsetMatchOption | kTrustedSubject);
@@ -130,7 +140,8 @@ bool listsTargetPackage(const QString& output) {
 }
 
 std::optional<QString> dumpVersionName(const QString& dump) {
-    static const QRegularExpression re = compiled(QStringLiteral("versionName=([^\\s]+)"));
+    static const QRegularExpression re = compiled(QStringLiteral("versionName=([^\\s]+)"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = firstMatch(re, trustedText(dump));
     return m.hasMatch() ? std::optional<QString>(m.captured(1)) : std::nullopt;
 }

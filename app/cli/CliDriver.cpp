@@ -1,14 +1,32 @@
 #include "CliDriver.h"
 
+#include "adb/AsyncDelay.h"
+
 #include <QCoreApplication>
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace hezhang {
 
 namespace {
+
+// An unknown line is echoed back only this far; a script may send anything.
+constexpr qsizetype maxEchoedLength = 200;
+
+QString echoed(const QString& line) {
+    return line.size() <= maxEchoedLength ? line : line.left(maxEchoedLength) + QStringLiteral("…");
+}
+
+// A device number: plain decimal digits only.
+std::optional<int> deviceNumber(const QString& word) {
+    if (word.isEmpty() || word.size() > 6)
+        return std::nullopt;
+    for (const QChar c : word) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    return word.toInt();
+}
 
 QJsonValue orNull(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
@@ -58,7 +76,7 @@ QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
 } // namespace
 
 CliDriver::CliDriver(std::shared_ptr<AssistantController> controller, std::FILE* out)
-    : m_controller(std::move(controller)), m_out(out) {
+    : m_controller(std::move(controller)), m_out(out), m_inputArrived(std::make_unique<Wakeup>()) {
     m_observer = m_controller->addObserver([this] { emitLine(snapshot()); });
 }
 
@@ -105,25 +123,26 @@ void CliDriver::start() {
 
 void CliDriver::enqueue(const QString& line) {
     m_pending.append(line);
-    Q_EMIT inputArrived();
+    m_inputArrived->fire();
 }
 
 void CliDriver::endOfInput() {
     m_inputEnded = true;
-    Q_EMIT inputArrived();
+    m_inputArrived->fire();
 }
 
 QCoro::Task<> CliDriver::waitUntilIdle() {
     // Background passes set busy without notifying, so poll briefly instead of observing.
     while (m_controller->busy())
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await asyncDelay(std::chrono::milliseconds(20));
 }
 
 QCoro::Task<> CliDriver::run() {
     co_await m_controller->initialize();
     for (;;) {
         if (m_pending.isEmpty() && !m_inputEnded) {
-            co_await qCoro(this, &CliDriver::inputArrived);
+            // Lines queue up however fast they come; the wake-up only says "look again".
+            co_await m_inputArrived->wait();
             continue;
         }
         if (m_pending.isEmpty())
@@ -153,19 +172,19 @@ QCoro::Task<> CliDriver::execute(const QString& line) {
     } else if (command == QLatin1String("revoke") && words.size() == 1) {
         co_await m_controller->revoke();
     } else if (command == QLatin1String("select") && words.size() == 2) {
-        bool ok = false;
-        const int index = words.at(1).toInt(&ok);
+        const std::optional<int> number = deviceNumber(words.at(1));
+        const int index = number.value_or(-1);
         const QList<AdbDevice> devices = m_controller->devices();
-        if (!ok || index < 0 || index >= devices.size()) {
+        if (!number || index >= devices.size()) {
             emitLine(
                 {{QStringLiteral("error"), QStringLiteral("no device number %1; the list has %2")
-                                               .arg(words.at(1))
+                                               .arg(echoed(words.at(1)))
                                                .arg(devices.size())}});
             co_return;
         }
         co_await m_controller->selectDevice(devices.at(index));
     } else {
-        emitLine({{QStringLiteral("error"), QStringLiteral("unknown command: ") + line}});
+        emitLine({{QStringLiteral("error"), QStringLiteral("unknown command: ") + echoed(line)}});
     }
 }
 

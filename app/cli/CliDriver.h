@@ -14,6 +14,8 @@ namespace hezhang {
 // Runs the controller headless: every change notification becomes one JSON object on one
 // line; commands arrive one per line. Each command waits until no operation is running, so
 // a script can be written as a plain sequence of steps.
+class Wakeup;
+
 class CliDriver : public QObject {
     Q_OBJECT
 
@@ -32,9 +34,6 @@ public Q_SLOTS:
     void enqueue(const QString& line);
     void endOfInput();
 
-Q_SIGNALS:
-    void inputArrived();
-
 private:
     QCoro::Task<> run();
     QCoro::Task<> waitUntilIdle();
@@ -46,6 +45,7 @@ private:
     int m_observer = 0;
     qint64 m_logSeen = 0;
     QStringList m_pending;
+    std::unique_ptr<Wakeup> m_inputArrived;
     bool m_inputEnded = false;
 };
 

@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
     driver.start();
     const int code = app.exec();
     // The reader may still be blocked in a read that refers to the driver: leave without
-    // running destructors under its feet.
-    std::fflush(nullptr);
+    // running destructors under its feet. Only the output streams are flushed: flushing
+    // standard input would wait for the lock the blocked reader holds.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(code);
 }

@@ -117,6 +117,9 @@ void AssistantController::dispose() {
         m_backgroundTimer.reset();
     }
     m_observers.clear();
+    // No adb child outlives the controller; the operations that awaited them end silently.
+    if (m_client)
+        m_client->dispose();
 }
 
 bool AssistantController::hasBackgroundTimer() const {

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace hezhang {
 
 namespace {
@@ -56,8 +58,9 @@ AssistantFailure AssistantController::classifyFailure(const AdbException& e, boo
         code = AssistantErrorCode::timeout;
     else if (startup)
         code = AssistantErrorCode::adbUnavailable;
-    else if (lower.contains(QLatin1String("device")) &&
-             containsAny(lower, {"offline", "not found", "closed"}))
+    else if (lower.contains(QLatin1String("error: closed")) || // adb: the link died on open
+             (lower.contains(QLatin1String("device")) &&
+              containsAny(lower, {"offline", "not found", "closed"})))
         code = AssistantErrorCode::transportLost;
     else if (grant &&
              containsAny(lower, {"securityexception", "not allowed", "grant_runtime_permissions"}))
@@ -73,18 +76,29 @@ bool AssistantController::isUnauthorizedError(const AdbException& e) {
 bool AssistantController::isTransientLinkError(const AdbException& e) {
     const QString text = (outputOf(e) + QLatin1Char('\n') + e.message()).toLower();
     return containsAny(text, {"device offline", "device not found", "no devices/emulators found",
-                              "connection closed", "transport error"}) ||
+                              "connection closed", "error: closed", "transport error"}) ||
            (text.contains(QLatin1String("device '")) &&
             text.contains(QLatin1String("' not found")));
 }
 
 QString AssistantController::maskSensitive(const QString& text) const {
-    static const QRegularExpression userFolder(QStringLiteral(R"((/Users/|C:\\Users\\)[^/\\\s]+)"));
-    QString masked = text;
+    // A PC user folder on any drive, with either slash, in any letter case: the folder name is
+    // the user's name.
+    static const QRegularExpression userFolder(
+        QStringLiteral(R"(((?:[A-Za-z]:)?[/\\]Users[/\\])[^/\\\s]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // Longest serial first, so a serial inside another (127.0.0.1:5555 in 127.0.0.1:55551)
+    // cannot leave part of the longer one readable.
+    QStringList serials;
     for (const AdbDevice& device : m_devices) {
         if (!device.serial.isEmpty())
-            masked.replace(device.serial, maskedSerial(device.serial));
+            serials.append(device.serial);
     }
+    std::stable_sort(serials.begin(), serials.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString masked = text;
+    for (const QString& serial : serials)
+        masked.replace(serial, maskedSerial(serial));
     masked.replace(userFolder, QStringLiteral("\\1***"));
     return masked.trimmed();
 }

@@ -2,9 +2,8 @@
 // re-finding and re-inspecting the very phone and user the user just saw.
 #include "AssistantController.h"
 
+#include "adb/AsyncDelay.h"
 #include "adb/InspectionParsing.h"
-
-#include <qcoro/qcorotimer.h>
 
 namespace hezhang {
 
@@ -183,7 +182,7 @@ QCoro::Task<PhoneInspection> AssistantController::inspectWithRetry(AdbDevice dev
         first = e;
     }
     appendLog(kRetrying);
-    co_await QCoro::sleepFor(transientRetryDelay);
+    co_await asyncDelay(transientRetryDelay);
     if (!isCurrent(generation))
         throw *first;
     co_return co_await m_client->inspect(device); // never a third attempt

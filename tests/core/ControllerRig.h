@@ -107,9 +107,11 @@ public:
     }
 
     // Starts the run of observations, calls and log lines that the checks below look at.
-    void forget() {
+    // (Keep the calls when a command may already be running: its record would race the reset.)
+    void forget(bool calls = true) {
         seen.clear();
-        adb.clearCalls();
+        if (calls)
+            adb.clearCalls();
         m_logMark = c->logLinesAppended();
         m_stageMark = c->stage();
     }

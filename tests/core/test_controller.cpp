@@ -590,9 +590,10 @@ private Q_SLOTS:
                 : Reply::file(FakeAdb::fixture(r.phone.getpropFile));
         r.adb.on(slow, Reply(answer).set("delayMs", 300));
 
+        r.adb.clearCalls();
         auto task = startOperation(*r.c, running);
         QVERIFY(r.c->busy());
-        r.forget();
+        r.forget(false);
         const Stage stage = r.c->stage();
         const qint64 generation = r.c->generation();
         for (const char* name : {"initialize", "detect", "selectDevice", "startRepair", "revoke"})
@@ -639,7 +640,7 @@ private Q_SLOTS:
 
         // The same overtaken selection, now failing, drops its error too.
         r.adb.on(p.shell({QStringLiteral("getprop")}),
-                 Reply::err(QStringLiteral("error: closed")).set("delayMs", 1000));
+                 Reply::err(QStringLiteral("error: protocol fault")).set("delayMs", 1000));
         auto failing = r.c->selectDevice(device, r.c->generation());
         runSync(r.c->detect());
         r.forget();

@@ -16,8 +16,11 @@ namespace {
 
 // A controller whose latest listing holds a long and a short serial, so both are masked.
 void listSerials(Rig& r) {
+    // The shorter network serial is listed first: it lies inside the longer one.
     r.list({{QStringLiteral("XY12345678"), QStringLiteral("unauthorized")},
-            {QStringLiteral("ABC"), QStringLiteral("offline")}});
+            {QStringLiteral("ABC"), QStringLiteral("offline")},
+            {QStringLiteral("127.0.0.1:5555"), QStringLiteral("offline")},
+            {QStringLiteral("127.0.0.1:55551"), QStringLiteral("offline")}});
     r.start();
     r.forget();
 }
@@ -208,8 +211,12 @@ private Q_SLOTS:
                                          << QStringLiteral("/Users/***/Library/adb");
         QTest::newRow("windows user folder") << QStringLiteral("C:\\Users\\张三\\AppData\\Local")
                                              << QStringLiteral("C:\\Users\\***\\AppData\\Local");
-        QTest::newRow("lower-case windows folder left")
-            << QStringLiteral("c:\\users\\owner") << QStringLiteral("c:\\users\\owner");
+        QTest::newRow("any case, drive and slash")
+            << QStringLiteral("c:\\users\\alice D:\\Users\\bob\\x C:/Users/carol /users/dave")
+            << QStringLiteral("c:\\users\\*** D:\\Users\\***\\x C:/Users/*** /users/***");
+        QTest::newRow("serial inside a longer serial")
+            << QStringLiteral("127.0.0.1:55551 then 127.0.0.1:5555")
+            << QStringLiteral("••••5551 then ••••5555");
         QTest::newRow("folder name ends at white space")
             << QStringLiteral("at /Users/owner and C:\\Users\\owner")
             << QStringLiteral("at /Users/*** and C:\\Users\\***");

@@ -1,9 +1,14 @@
 #include "adb/AdbClient.h"
+#include "adb/ChildProcesses.h"
+#include "core/AssistantController.h"
 #include "FakeAdb.h"
 #include "TestUtil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -17,12 +22,17 @@ const QStringList kStartServer{QStringLiteral("start-server")};
 const QStringList kDevices{QStringLiteral("devices"), QStringLiteral("-l")};
 
 bool processAlive(const QString& pidFile) {
-    QFile file(pidFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 pid = file.readAll().toLongLong();
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    return processRunning(pidIn(pidFile));
 }
+
+const QStringList kDump{QStringLiteral("dumpsys"), QStringLiteral("package"),
+                        QStringLiteral("com.corvanta.hezhang")};
+const QString kSerial = QStringLiteral("n311r05e");
+const QString kDumpHead = QStringLiteral("Packages:\n"
+                                         "  Package [com.corvanta.hezhang] (3c1f2a7):\n");
+
+// A child that no signal of ours reaches, as an adb stuck in a driver call.
+void unreachable(QProcess&, bool) {}
 
 } // namespace
 
@@ -91,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(e.result().has_value());
         QVERIFY(e.result()->timedOut);
         QCOMPARE(e.result()->exitCode, -1);
-        QVERIFY(!processAlive(pidFile));
+        QTRY_VERIFY(!processAlive(pidFile)); // killed at once, reaped by the next loop turn
     }
 
     void descendantHoldingThePipesCannotStallARun() {
@@ -186,6 +196,121 @@ private Q_SLOTS:
         adb.on(kStartServer, Reply::err(QStringLiteral("cannot bind 'tcp:5037'")));
         EXPECT_ADB_ERROR(e, client->prepare());
         QCOMPARE(e.message(), QStringLiteral("cannot bind 'tcp:5037'"));
+    }
+
+    // A shell answer counts only when the phone's end echo arrived: a link that dies after
+    // the command was sent (adb exits 0 with the output empty or cut short) is a lost link,
+    // never an answer; the echo also carries the command's real exit status.
+    void shellAnswersProveTheLinkHeld_data() {
+        QTest::addColumn<bool>("check"); // runCheck rather than shell
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<int>("exitCode"); // of the answer; -2: raises a lost link
+        QTest::addColumn<QString>("output");
+        const Reply cut = Reply::out(QString()).set("cut", true);
+        QTest::newRow("answer") << false << Reply::out(kDumpHead) << 0 << kDumpHead;
+        QTest::newRow("answer without a final line break")
+            << false << Reply::out(QStringLiteral("0")) << 0 << QStringLiteral("0");
+        QTest::newRow("cut before any output") << false << cut << -2 << QString();
+        QTest::newRow("cut after the package header")
+            << false << Reply(cut).set("stdout", kDumpHead) << -2 << QString();
+        QTest::newRow("closed on open")
+            << false << Reply::err(QStringLiteral("error: closed\n")) << -2 << QString();
+        QTest::newRow("phone-side status")
+            << true << Reply::out(QStringLiteral("Unknown command\n"), 255) << 255
+            << QStringLiteral("Unknown command\n");
+        QTest::newRow("check cut") << true << cut << -2 << QString();
+        QTest::newRow("check closed on open")
+            << true << Reply::err(QStringLiteral("error: closed\n")) << -2 << QString();
+    }
+
+    void shellAnswersProveTheLinkHeld() {
+        QFETCH(bool, check);
+        QFETCH(Reply, reply);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        FakeAdb adb;
+        const QStringList args =
+            QStringList{QStringLiteral("-s"), kSerial, QStringLiteral("shell")} + kDump;
+        adb.on(args, reply);
+        auto client = adb.client();
+        const auto call = [&] {
+            return check ? client->runCheck(args) : client->shell(kSerial, kDump);
+        };
+        if (exitCode == -2) {
+            const auto error = adbErrorOf(call());
+            QVERIFY(error.has_value());
+            QVERIFY2(AssistantController::isTransientLinkError(*error),
+                     qPrintable(error->message()));
+            QVERIFY(!error->timedOut());
+        } else {
+            const AdbCommandResult r = runSync(call());
+            QCOMPARE(r.exitCode, exitCode);
+            QCOMPARE(r.standardOutput, output);
+        }
+        QCOMPARE(adb.calls(), QList<QStringList>{args}); // one process, whatever the outcome
+    }
+
+    // adb stuck where no signal reaches it: the run returns after its time-out and the
+    // termination grace, the event loop turning all along, and nobody waits for it after.
+    void stuckChildIsLetGo() {
+        FakeAdb adb;
+        const QString pidFile = adb.root() + QStringLiteral("/pid");
+        adb.on(kDevices, Reply::out(QString()).set("hang", true).set("pidFile", pidFile));
+        auto client = adb.client();
+        const auto previous = children::setSignallerForTests(unreachable);
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        const auto error = adbErrorOf(client->run(kDevices, std::chrono::milliseconds(300)));
+        const qint64 elapsed = clock.elapsed();
+        children::setSignallerForTests(previous);
+        QVERIFY(error && error->timedOut());
+        QCOMPARE(error->result()->exitCode, -1);
+        QCOMPARE(error->result()->standardOutput, QString());
+        QVERIFY2(elapsed >= 2300 && elapsed < 3300, qPrintable(QString::number(elapsed)));
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks))); // the loop kept turning
+        QVERIFY(processAlive(pidFile));
+        QCOMPARE(children::liveCount(), 1); // let go, not forgotten
+
+        // Once it does end, its process object goes too.
+        ::kill(pid_t(pidIn(pidFile)), SIGKILL);
+        QTRY_COMPARE(children::liveCount(), 0);
+    }
+
+    // dispose(): every adb still running is killed and reaped before it returns; the run
+    // that awaited it ends as a failed run.
+    void disposeEndsAndReapsChildren() {
+        FakeAdb adb;
+        const QString pidFile = adb.root() + QStringLiteral("/pid");
+        adb.on(kDevices, Reply::out(QString())
+                             .set("hang", true)
+                             .set("ignoreTerm", true)
+                             .set("pidFile", pidFile));
+        auto client = adb.client();
+        std::optional<AdbException> error;
+        bool done = false;
+        auto body = [](AdbClient* c, std::optional<AdbException>* e, bool* d) -> QCoro::Task<> {
+            try {
+                const QStringList devices{QStringLiteral("devices"), QStringLiteral("-l")};
+                co_await c->run(devices);
+            } catch (const AdbException& caught) {
+                *e = caught;
+            }
+            *d = true;
+        };
+        auto task = body(client.get(), &error, &done);
+        QTRY_VERIFY(processAlive(pidFile));
+        QCOMPARE(children::liveCount(), 1);
+
+        client->dispose();
+        QVERIFY(!processAlive(pidFile)); // reaped, not merely signalled
+        QTRY_VERIFY(done);
+        QVERIFY(error && !error->timedOut());
+        QCOMPARE(error->result()->exitCode, -1);
+        QTRY_COMPARE(children::liveCount(), 0);
     }
 
     void combinedOutputTrimsTheJoin() {

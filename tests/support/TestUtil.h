@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QEventLoop>
+#include <QFile>
 #include <QTest>
 
 #include <exception>
@@ -48,6 +49,25 @@ template <typename Task> std::optional<AdbException> adbErrorOf(Task&& task) {
         return e;
     }
     return std::nullopt;
+}
+
+// The process id a fake adb wrote to `pidFile`, or 0.
+inline qint64 pidIn(const QString& pidFile) {
+    QFile file(pidFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+// Whether the process still runs: present and not a zombie waiting for a parent that
+// may never reap it.
+inline bool processRunning(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';
 }
 
 } // namespace hezhang::test

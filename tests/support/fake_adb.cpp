@@ -7,8 +7,14 @@
 //
 // A response R: stdout, stderr (text), stdoutFile (path), stdoutRepeat (times), exit,
 // delayMs, hang, ignoreTerm, descendantMs (a child that keeps the pipes open),
-// invalidUtf8 ("stdout" or "stderr"), pidFile (where to write the process id). The responses of a
-// rule are used in turn; the last one repeats. Hit counts live in "<script>.state".
+// invalidUtf8 ("stdout" or "stderr"), pidFile (where to write the process id), cut (the link
+// dies: the output so far, no end echo, exit 0 as adb 29 does), adbError (the answer is adb's
+// own failure, not the phone's; by default when stderr starts with "error:"). The responses of
+// a rule are used in turn; the last one repeats. Hit counts live in "<script>.state".
+//
+// Like a phone's shell, it runs the end echo that the assistant appends to shell commands
+// (`; echo <marker>$?`): rules and the call log see the command without it, and the answer
+// gets the marker line with the rule's exit code, the process itself exiting 0.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +82,14 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    QString endEcho; // what the phone's shell would print for "echo <marker>$?", minus the status
+    if (args.size() > 6 && args.at(2) == QLatin1String("shell") &&
+        args.at(args.size() - 3) == QLatin1String(";") &&
+        args.at(args.size() - 2) == QLatin1String("echo") &&
+        args.last().endsWith(QLatin1String("$?"))) {
+        endEcho = args.last().chopped(2);
+        args = args.mid(0, args.size() - 3);
+    }
 
     const QString logPath = qEnvironmentVariable("FAKE_ADB_LOG");
     if (!logPath.isEmpty()) {
@@ -144,6 +158,13 @@ int main(int argc, char** argv) {
 
     writeAll(STDOUT_FILENO, out);
     writeAll(STDERR_FILENO, err);
+    const bool cut = response.value(QLatin1String("cut")).toBool();
+    const bool adbError = response.contains(QLatin1String("adbError"))
+                              ? response.value(QLatin1String("adbError")).toBool()
+                              : err.startsWith("error:");
+    int exitCode = response.value(QLatin1String("exit")).toInt();
+    if (cut)
+        exitCode = 0;
 
 #ifndef _WIN32
     if (const int holdMs = response.value(QLatin1String("descendantMs")).toInt(); holdMs > 0) {
@@ -158,5 +179,9 @@ int main(int argc, char** argv) {
         for (;;)
             sleepMs(1000);
     }
-    return response.value(QLatin1String("exit")).toInt();
+    if (!endEcho.isEmpty() && !cut && !adbError) {
+        writeAll(STDOUT_FILENO, endEcho.toUtf8() + QByteArray::number(exitCode) + '\n');
+        exitCode = 0;
+    }
+    return exitCode;
 }

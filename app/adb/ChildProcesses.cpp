@@ -1,0 +1,123 @@
+#include "ChildProcesses.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QProcess>
+
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
+namespace hezhang::children {
+
+namespace {
+
+struct Entry {
+    const void* owner = nullptr;
+    bool abandoned = false;
+};
+
+QHash<QProcess*, Entry>& registry() {
+    static QHash<QProcess*, Entry> entries;
+    return entries;
+}
+
+void signalTree(QProcess& process, bool force) {
+#ifdef Q_OS_UNIX
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), force ? SIGKILL : SIGTERM);
+#endif
+    if (force)
+        process.kill();
+    else
+        process.terminate();
+}
+
+Signaller g_signaller = signalTree;
+
+} // namespace
+
+void prepare(QProcess& process) {
+#ifdef Q_OS_LINUX
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // the assistant died before the request took hold
+            ::_exit(127);
+    });
+#elif defined(Q_OS_UNIX)
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
+void track(QProcess* process, const void* owner) {
+    registry().insert(process, Entry{owner, false});
+    QObject::connect(process, &QObject::destroyed, [process] { registry().remove(process); });
+#ifdef Q_OS_WIN
+    detail::joinKillOnCloseJob(process->processId());
+#endif
+}
+
+void release(QProcess* process) {
+    if (process->state() == QProcess::NotRunning)
+        delete process; // never blocks: there is nothing left to wait for
+    else
+        abandon(process);
+}
+
+void abandon(QProcess* process) {
+    const auto it = registry().find(process);
+    if (it == registry().end() || it->abandoned)
+        return;
+    it->abandoned = true;
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (process->state() == QProcess::NotRunning)
+        process->deleteLater();
+}
+
+int endAll(const void* owner, std::chrono::milliseconds limit) {
+    QList<QPointer<QProcess>> ending;
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it) {
+        if ((owner == nullptr || it->owner == owner) && it.key()->state() != QProcess::NotRunning)
+            ending.append(it.key());
+    }
+    for (const QPointer<QProcess>& process : ending) {
+        if (process)
+            g_signaller(*process, true);
+    }
+    const QDeadlineTimer deadline(limit);
+    for (const QPointer<QProcess>& process : ending) {
+        // A bounded wait at shutdown only: a killed child ends at once unless the kernel
+        // holds it, and such a one is left behind rather than freezing the exit.
+        if (process && process->state() != QProcess::NotRunning && !deadline.hasExpired())
+            process->waitForFinished(int(deadline.remainingTime()));
+    }
+    return int(ending.size());
+}
+
+int liveCount() {
+    return int(registry().size());
+}
+
+void signal(QProcess& process, bool force) {
+    g_signaller(process, force);
+}
+
+Signaller setSignallerForTests(Signaller signaller) {
+    return std::exchange(g_signaller, signaller ? signaller : signalTree);
+}
+
+} // namespace hezhang::children

@@ -104,12 +104,12 @@ mingw_lib=/usr/x86_64-w64-mingw32/lib
 runtime=("$mingw_gcc/libstdc++-6.dll" "$mingw_gcc/libgcc_s_seh-1.dll" "$mingw_lib/libwinpthread-1.dll")
 rm -rf "$pkg"
 mkdir -p "$pkg/platforms" "$pkg/styles" "$pkg/data/assets/images" "$pkg/platform-tools"
-cp "$out/bin/hezhang_auto_assistant.exe" "$out/bin/hezhang_engine.dll" "$pkg/"
+cp "$out/bin/hezhang_auto_assistant.exe" "$out/bin/libhezhang_engine.dll" "$pkg/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "${runtime[@]}" "$pkg/"
 cp "$qt/plugins/platforms/qwindows.dll" "$pkg/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$pkg/styles/"
-cp "$out/data/app.so" "$pkg/data/"
-cp assets/images/*.png "$pkg/data/assets/images/"
+cp "$out/bin/data/app.so" "$pkg/data/"
+cp "$out"/bin/data/assets/images/*.png "$pkg/data/assets/images/"
 # The adb files exactly as the digest table saw them.
 cp "$out/bin/platform-tools/adb.exe" "$out/bin/platform-tools/AdbWinApi.dll" \
    "$out/bin/platform-tools/AdbWinUsbApi.dll" "$pkg/platform-tools/"
@@ -117,7 +117,8 @@ find "$pkg" -name '*.dll' -o -name '*.exe' -o -name '*.so' | grep -v platform-to
     xargs x86_64-w64-mingw32-strip --strip-unneeded
 if [ "$test_package" = 1 ]; then
     # The fake adb is a Qt program: it needs QtCore and the runtime beside it.
-    cp "$pkg/Qt6Core.dll" "$pkg"/lib*.dll "$pkg/platform-tools/"
+    cp "$pkg/Qt6Core.dll" "$pkg/libstdc++-6.dll" "$pkg/libgcc_s_seh-1.dll" "$pkg/libwinpthread-1.dll" \
+        "$pkg/platform-tools/"
     echo "TEST PACKAGE: platform-tools holds the project's fake adb, not Android's adb." \
         >"$pkg/TEST-PACKAGE.txt"
 fi

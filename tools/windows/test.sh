@@ -121,7 +121,8 @@ check resources check_resources
 # ---- Wine, a display and a prefix --------------------------------------------------------------
 wine_checks=(geometry_120_light geometry_144_dark geometry_96_arguments_live_theme
              single_instance_restores_minimised single_instance_any_window
-             missing_app_library_exits_1 repair_with_enter_then_exit_0)
+             missing_app_library_exits_1 app_polls_adb_under_the_host_loop
+             repair_with_enter_then_exit_0)
 
 start_display() {
     local n
@@ -419,6 +420,34 @@ check_missing_app_library_exits_1() {
     expect_eq "windows left" "$(tool count)" "count 0"
 }
 
+# The application inside the engine, under the host's message loop: start-up verifies the
+# delivered files and runs adb (child processes, posted events), then background detection
+# polls every 2 s (timers). No phone is attached.
+check_app_polls_adb_under_the_host_loop() {
+    local script=$work/nophone.json calls=$work/nophone.log
+    cat >"$script" <<'EOF'
+{"rules": [{"args": ["version"], "responses": [{"stdout": "Android Debug Bridge version 1.0.41\n"}]},
+           {"args": ["start-server"], "responses": [{"stdout": ""}]},
+           {"args": ["devices", "-l"], "responses": [{"stdout": "List of devices attached\n\n"}]}]}
+EOF
+    : >"$calls"
+    FAKE_ADB_SCRIPT=$(winpath "$script") FAKE_ADB_LOG=$(winpath "$calls") start_host poll "$pkg"
+    [[ $(tool wait-visible 40000) == hwnd* ]] || fail "no window" || return
+    local i
+    for i in $(seq 300); do
+        [ "$(grep -c '^\["devices","-l"\]' "$calls")" -ge 3 ] && break
+        sleep 0.1
+    done
+    expect_eq "first adb calls" "$(head -n 3 "$calls" | tr -d '\r' | tr '\n' ' ')" \
+        '["version"] ["start-server"] ["devices","-l"] ' || { tool close >/dev/null; return 1; }
+    [ "$(grep -c '^\["devices","-l"\]' "$calls")" -ge 3 ] || {
+        tool close >/dev/null
+        fail "no background detection: $(wc -l <"$calls") adb calls"
+        return 1
+    }
+    close_and_expect_0
+}
+
 check_repair_with_enter_then_exit_0() {
     if grep -q 'Placeholder until the screen lands' "$root/app/ui/AssistantScreen.cpp"; then
         reason="the assistant screen is still a placeholder (no panels, no Enter binding)"
@@ -431,11 +460,7 @@ check_repair_with_enter_then_exit_0() {
     local script=$work/phone.json calls=$work/calls.log
     write_phone_script "$script"
     : >"$calls"
-    export FAKE_ADB_SCRIPT FAKE_ADB_LOG
-    FAKE_ADB_SCRIPT=$(winpath "$script")
-    FAKE_ADB_LOG=$(winpath "$calls")
-    start_host repair "$pkg"
-    unset FAKE_ADB_SCRIPT FAKE_ADB_LOG
+    FAKE_ADB_SCRIPT=$(winpath "$script") FAKE_ADB_LOG=$(winpath "$calls") start_host repair "$pkg"
     [[ $(tool wait-visible 40000) == hwnd* ]] || fail "no window" || return
     # Ready once the first permission check was answered.
     wait_for_line "$calls" '"check-permission"' 60 ||

@@ -6,3 +6,7 @@ tools/install-deps.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+# The Windows package, cross-built with MinGW (Qt for Windows comes from the cache), and its
+# checks under Wine: a separate step after the Linux tests.
+tools/windows/build.sh
+tools/windows/test.sh

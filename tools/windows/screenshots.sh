@@ -19,13 +19,17 @@ say() { echo "windows-screenshots: $*"; }
 start_display || { say "no free X display"; exit 1; }
 make_prefix || { say "wine cannot start"; exit 1; }
 session_tools
-# All windows on one virtual desktop, so that Wine draws frames and title bars.
+# All windows on one virtual desktop, so that Wine draws frames and title bars; Wine's own
+# caption font replaced by one with Chinese glyphs.
 reg_import <<'EOF'
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
 "Desktop"="Default"
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "Default"="1600x1150"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Tahoma"="Noto Sans CJK SC"
 EOF
 mkdir -p "$out"
 

@@ -71,11 +71,6 @@ make_prefix() {
 "Microsoft YaHei UI"="Noto Sans CJK SC"
 "Microsoft YaHei"="Noto Sans CJK SC"
 
-[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]
-"Tahoma"=hex(7):4e,00,6f,00,74,00,6f,00,53,00,61,00,6e,00,73,00,43,00,4a,00,4b,00,2d,00,52,00,\
-  65,00,67,00,75,00,6c,00,61,00,72,00,2e,00,74,00,74,00,63,00,00,00,00,00
-"MS Shell Dlg"=hex(7):4e,00,6f,00,74,00,6f,00,53,00,61,00,6e,00,73,00,43,00,4a,00,4b,00,2d,00,\
-  52,00,65,00,67,00,75,00,6c,00,61,00,72,00,2e,00,74,00,74,00,63,00,00,00,00,00
 EOF
     wineserver -w
 }

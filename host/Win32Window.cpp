@@ -44,8 +44,10 @@ void registerWindowClass(WNDPROC procedure) {
 void unregisterWindowClass() {
     if (!g_classRegistered)
         return;
-    UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr));
-    g_classRegistered = false;
+    // Refused while a window of the class still exists (the last one being destroyed): the
+    // class then stays registered, and the flag says so.
+    if (UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr)))
+        g_classRegistered = false;
 }
 
 std::optional<std::uint32_t> readAppsUseLightTheme() {

@@ -239,6 +239,10 @@ check_missing_app_library_exits_1() {
 # delivered files and runs adb (child processes, posted events), then background detection
 # polls every 2 s (timers). No phone is attached.
 check_app_polls_adb_under_the_host_loop() {
+    if [ ! -f "$pkg/TEST-PACKAGE.txt" ]; then
+        reason="the package holds the real adb; this check needs the fake one"
+        return 77
+    fi
     local script=$work/nophone.json calls=$work/nophone.log
     cat >"$script" <<'EOF'
 {"rules": [{"args": ["version"], "responses": [{"stdout": "Android Debug Bridge version 1.0.41\n"}]},
@@ -268,8 +272,8 @@ check_repair_with_enter_then_exit_0() {
         reason="the assistant screen is still a placeholder (no panels, no Enter binding)"
         return 77
     fi
-    if [ -f "$pkg/TEST-PACKAGE.txt" ]; then :; else
-        reason="the package holds the real adb; the repair needs the fake one"
+    if [ ! -f "$pkg/TEST-PACKAGE.txt" ]; then
+        reason="the package holds the real adb; this check needs the fake one"
         return 77
     fi
     local script=$work/phone.json calls=$work/calls.log

@@ -15,6 +15,7 @@
 //                                     unpaired surrogate and a quoted space; print "exit N"
 //   wintool count                     "count N": top-level windows with the title
 //   wintool key-enter                 bring the window to the front and type Enter
+//   wintool pixel X Y                 "pixel RRGGBB" at (X, Y) of the client area, as drawn
 #include <windows.h>
 
 #include <cstdio>
@@ -162,6 +163,15 @@ int wmain(int argc, wchar_t** argv) {
         keys[1] = keys[0];
         keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
         std::printf("sent %u\n", SendInput(2, keys, sizeof(INPUT)));
+    } else if (command == L"pixel" && argc > 3) {
+        // The content child covers the client area: read from the window at that point.
+        POINT point{number, _wtoi(argv[3])};
+        ClientToScreen(window, &point);
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, point.x, point.y);
+        ReleaseDC(nullptr, screen);
+        std::printf("pixel %02x%02x%02x\n", GetRValue(colour), GetGValue(colour),
+                    GetBValue(colour));
     } else if (command == L"minmax") {
         MINMAXINFO info{};
         SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));

@@ -175,6 +175,21 @@ check_geometry_144_dark() {
     close_and_expect_0
 }
 
+# Waits up to 5 s for the content's background (an empty spot of the client area) to be dark or
+# light; prints what it saw last.
+wait_for_content() { # dark|light
+    local i pixel shade
+    for i in $(seq 25); do
+        pixel=$(tool pixel 900 600)
+        pixel=${pixel#pixel }
+        shade=light
+        [ $((16#${pixel:0:2} + 16#${pixel:2:2} + 16#${pixel:4:2})) -lt 384 ] && shade=dark
+        [ "$shade" = "$1" ] && break
+        sleep 0.2
+    done
+    echo "$shade"
+}
+
 # At 96 DPI without a theme value; started by wintool with Chinese text, an unpaired surrogate
 # and a quoted space; then the theme changes while the window is open.
 check_geometry_96_arguments_live_theme() {
@@ -191,10 +206,16 @@ check_geometry_96_arguments_live_theme() {
     tool colorization >/dev/null
     expect_eq "title bar after a change to dark" "$(grep '^titlebar' "$trace" | tail -n1)" \
         "titlebar 1" || { tool close >/dev/null; return 1; }
+    tool settingchange >/dev/null # the application's colours follow as well
+    expect_eq "content after a change to dark" "$(wait_for_content dark)" dark ||
+        { tool close >/dev/null; return 1; }
     set_theme 1
     tool colorization >/dev/null
     expect_eq "title bar after a change to light" "$(grep '^titlebar' "$trace" | tail -n1)" \
         "titlebar 0" || { tool close >/dev/null; return 1; }
+    tool settingchange >/dev/null
+    expect_eq "content after a change to light" "$(wait_for_content light)" light ||
+        { tool close >/dev/null; return 1; }
     set_theme absent
     tool close >/dev/null
     wait_exit t96 20 >/dev/null

@@ -11,14 +11,15 @@ namespace {
 
 class BareWindow : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override {
-        if (m_reported)
-            return;
-        m_reported = true;
-        QTimer::singleShot(0, this, [] {
-            std::printf("first frame\n");
-            std::fflush(stdout);
-        });
+    bool event(QEvent* event) override {
+        if (!m_reported && isVisible() && event->type() == QEvent::UpdateRequest) {
+            m_reported = true;
+            QTimer::singleShot(0, this, [] {
+                std::printf("first frame\n");
+                std::fflush(stdout);
+            });
+        }
+        return QWidget::event(event);
     }
 
 private:

@@ -78,8 +78,11 @@ struct HezhangViewController {
 };
 
 bool FrameWatcher::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Paint && m_engine->frameCallback != nullptr) {
-        // The paint event comes before the frame reaches the screen: report it afterwards.
+    // A window draws its frame on UpdateRequest (children fully covered by opaque ones get no
+    // paint event of their own); the frame reaches the screen when that event has been handled.
+    const auto type = event->type();
+    if ((type == QEvent::UpdateRequest || type == QEvent::Paint) &&
+        m_engine->frameCallback != nullptr) {
         QTimer::singleShot(0, this, [this] { frameDrawn(); });
     }
     return QObject::eventFilter(watched, event);
@@ -220,6 +223,7 @@ void HezhangViewControllerDestroy(HezhangViewControllerRef controller) {
         unmount(context.app_data);
     }
     if (controller->view.widget != nullptr) {
+        controller->view.widget->window()->removeEventFilter(controller->watcher.get());
         controller->view.widget->removeEventFilter(controller->watcher.get());
         delete controller->view.widget.data();
     }
@@ -247,6 +251,8 @@ void HezhangViewControllerForceRedraw(HezhangViewControllerRef controller) {
     }
     QWidget* view = controller->view.widget;
     if (view->isVisible()) {
+        // The host's window, which the view was embedded in, is where frames are drawn.
+        view->window()->installEventFilter(controller->watcher.get());
         view->update();
         return;
     }

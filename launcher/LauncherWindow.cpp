@@ -75,8 +75,6 @@ bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view);
-    setFocusProxy(view);
-    view->installEventFilter(this);
 
     HezhangEngineSetNextFrameCallback(HezhangViewControllerGetEngine(m_controller),
                                       &LauncherWindow::onFirstFrame, this);
@@ -103,10 +101,9 @@ void LauncherWindow::showFirstTime() {
     m_shown = true;
     showNormal();
     raise();
+    // Activation hands the keyboard focus to the application's widgets (its own choice, else
+    // the first one that takes focus); the view itself is only their frame.
     activateWindow();
-    if (QWidget* view = focusProxy()) {
-        view->setFocus(Qt::ActiveWindowFocusReason);
-    }
 }
 
 void LauncherWindow::bringToFront() {
@@ -121,14 +118,14 @@ void LauncherWindow::bringToFront() {
     activateWindow();
 }
 
-bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (m_reportShownFrame && m_shown && event->type() == QEvent::Paint) {
-        // For the start-up benchmark: the first frame drawn on screen.
+bool LauncherWindow::event(QEvent* event) {
+    if (m_reportShownFrame && m_shown && event->type() == QEvent::UpdateRequest) {
+        // For the start-up benchmark: the first frame drawn on screen, once it has been drawn.
         m_reportShownFrame = false;
         QTimer::singleShot(0, this, [] {
             std::printf("first frame\n");
             std::fflush(stdout);
         });
     }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
 }

@@ -35,7 +35,7 @@ public:
     void bringToFront();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     static void onFirstFrame(void* window);

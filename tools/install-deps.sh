@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qcoro-qt6-dev
     libbenchmark-dev
     adb
-    fonts-noto-cjk xvfb xauth xdotool imagemagick librsvg2-bin
+    fonts-noto-cjk xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
     clang-format
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine icoutils
 )

@@ -9,7 +9,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#if defined(_WIN32)
+#define PROBE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 PROBE_EXPORT int hezhang_app_main(HezhangAppContext* ctx) {
     auto* root = static_cast<QWidget*>(ctx->root);

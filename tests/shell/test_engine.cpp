@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,9 +35,10 @@ template <typename Body> QString stderrOf(Body body) {
 }
 
 HezhangEngineRef createEngine(const QByteArray& library, const char* entrypoint = nullptr,
-                              std::vector<const char*> argv = {}) {
+                              std::vector<const char*> argv = {},
+                              const char* assets = "/nonexistent/assets") {
     HezhangEngineProperties properties{};
-    properties.assets_path = "/nonexistent/assets";
+    properties.assets_path = assets;
     properties.icu_data_path = "/nonexistent/icudtl.dat"; // only recorded: missing is fine
     properties.aot_library_path = library.constData();
     properties.entrypoint = entrypoint;
@@ -128,6 +130,16 @@ private Q_SLOTS:
         QVERIFY(guard.isNull());
     }
 
+    void theAssetFolderIsTheAssetsPrefix() {
+        const QByteArray assets = qgetenv("HEZHANG_SOURCE_DIR") + "/assets";
+        HezhangEngineRef engine = createEngine(PROBE_APP, nullptr, {}, assets.constData());
+        QVERIFY(engine != nullptr);
+        QVERIFY(!QPixmap(QStringLiteral("assets:images/hezhang_auto_assistant_logo.png")).isNull());
+        QVERIFY(
+            !QPixmap(QStringLiteral("assets:images/hezhang_auto_assistant_logo@2x.png")).isNull());
+        HezhangEngineDestroy(engine);
+    }
+
     void reportsTheNextFrameOnceEvenWhileHidden() {
         HezhangEngineRef engine = createEngine(PROBE_APP);
         HezhangViewControllerRef controller = HezhangViewControllerCreate(400, 300, engine);
@@ -143,8 +155,12 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(frames, 1); // once per setting
 
-        // A visible view reports after it has painted.
+        // A visible view reports after its window has drawn, also when an opaque child covers
+        // all of it (the view itself then gets no paint event).
         QWidget* view = viewWidget(controller);
+        auto* cover = new QWidget(view);
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(view->rect());
         HezhangEngineSetNextFrameCallback(
             engine, [](void* count) { ++*static_cast<int*>(count); }, &frames);
         view->show();

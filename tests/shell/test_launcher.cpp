@@ -55,12 +55,14 @@ public:
 
     QString name() const { return m_name; }
 
-    QString xdotool(const QStringList& args) const {
+    QString xdotool(const QStringList& args) const { return run(QStringLiteral(XDOTOOL), args); }
+
+    QString run(const QString& program, const QStringList& args) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_name);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(XDOTOOL), args);
+        p.start(program, args);
         if (!p.waitForFinished(10000)) {
             stop(p);
             return {};
@@ -183,6 +185,12 @@ private Q_SLOTS:
         const QString geometry = display.xdotool({QStringLiteral("getwindowgeometry"), window});
         QVERIFY2(geometry.contains(QStringLiteral("Position: 10,10")), qPrintable(geometry));
         QVERIFY2(geometry.contains(QStringLiteral("Geometry: 960x660")), qPrintable(geometry));
+        if (!QStringLiteral(XPROP).isEmpty()) {
+            const QString hints =
+                display.run(QStringLiteral(XPROP),
+                            {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS")});
+            QVERIFY2(hints.contains(QStringLiteral("minimum size: 600 by 520")), qPrintable(hints));
+        }
         // The controller got going behind the window.
         QTRY_VERIFY_WITH_TIMEOUT(
             adb.countCalls({QStringLiteral("devices"), QStringLiteral("-l")}) > 0, 20000);

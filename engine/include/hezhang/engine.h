@@ -35,7 +35,9 @@ typedef void* HezhangMonitor;
 
 typedef struct HezhangEngineProperties {
     // Folder of the application's assets (the logo lives at
-    // "<assets_path>/images/hezhang_auto_assistant_logo.png"). UTF-8.
+    // "<assets_path>/images/hezhang_auto_assistant_logo.png"). The engine makes it Qt's search
+    // prefix "assets:", so the application loads "assets:images/hezhang_auto_assistant_logo.png"
+    // (and its "@2x" variant). UTF-8.
     const char* assets_path;
     // ICU data file. Qt carries its own Unicode tables, so the engine only records the path:
     // a missing file is not an error. UTF-8; may be NULL.
@@ -78,11 +80,13 @@ HezhangViewControllerHandleTopLevelWindowProc(HezhangViewControllerRef controlle
                                               HezhangNativeWindow window, unsigned int message,
                                               uintptr_t wparam, intptr_t lparam, intptr_t* result);
 
-// The view's native window, to embed in the host's top-level window.
+// The view's native window, to embed in the host's top-level window. (On Linux the launcher
+// runs in the same process and lays out the widget that QWidget::find gives for this id.)
 HEZHANG_ENGINE_EXPORT HezhangNativeWindow HezhangViewGetNativeWindow(HezhangViewRef view);
 
 typedef void (*HezhangFrameCallback)(void* user_data);
-// The callback runs once, on the main thread, after the next frame has been drawn.
+// The callback runs once, on the main thread, after the next frame has been drawn. While the
+// view is hidden (its host window not shown yet) a forced redraw draws that frame off screen.
 HEZHANG_ENGINE_EXPORT void HezhangEngineSetNextFrameCallback(HezhangEngineRef engine,
                                                              HezhangFrameCallback callback,
                                                              void* user_data);

@@ -49,6 +49,19 @@ void BM_PermissionUnknownUser(benchmark::State& state) {
 }
 BENCHMARK(BM_PermissionUnknownUser)->Unit(benchmark::kMicrosecond);
 
+// Odd output: one line of "User N:" words, none of them a header for the asked user. The
+// header search tries each line once, so this stays linear in the length of the line.
+void BM_UserWordsOnOneLine(benchmark::State& state) {
+    QString dump = QStringLiteral("Packages:\n  ");
+    while (dump.size() < state.range(0))
+        dump += QStringLiteral("User 1: ");
+    dump += QStringLiteral("\n");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(permissionFromDump(dump, 10));
+    state.counters["chars"] = double(dump.size());
+}
+BENCHMARK(BM_UserWordsOnOneLine)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMillisecond);
+
 void BM_ParseDeviceList(benchmark::State& state) {
     const QString output = fixtureOrDie("devices/several.txt");
     for (auto _ : state)

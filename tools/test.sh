@@ -6,6 +6,13 @@ tools/install-deps.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+
+# The core, the phone link, the parsers and the console driver once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in their own build folder.
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
+
 # The Windows package, cross-built with MinGW (Qt for Windows comes from the cache), and its
 # checks under Wine: a separate step after the Linux tests.
 tools/windows/build.sh

@@ -69,7 +69,10 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
     }
     if (process->state() == QProcess::Starting)
         co_await decided.wait(timeout);
-    if (process->state() != QProcess::Running) {
+    // A quick child may already have ended by now; only a refused start is a start error.
+    const bool failedToStart =
+        process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart;
+    if (failedToStart || process->state() == QProcess::Starting) {
         const QString reason = process->errorString();
         if (process->state() == QProcess::Starting)
             children::signal(*process, true); // let go below, never waited for

@@ -1,5 +1,6 @@
 #include "ChildProcesses.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
@@ -64,6 +65,12 @@ void prepare(QProcess& process) {
 }
 
 void track(QProcess* process, const void* owner) {
+    // Last line of defence for a program that ends without disposing its controller.
+    static const bool atExit = [] {
+        qAddPostRoutine([] { endAll(nullptr, std::chrono::milliseconds(500)); });
+        return true;
+    }();
+    Q_UNUSED(atExit);
     registry().insert(process, Entry{owner, false});
     QObject::connect(process, &QObject::destroyed, [process] { registry().remove(process); });
 #ifdef Q_OS_WIN
@@ -110,6 +117,13 @@ int endAll(const void* owner, std::chrono::milliseconds limit) {
 
 int liveCount() {
     return int(registry().size());
+}
+
+int runningCount() {
+    int running = 0;
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it)
+        running += it.key()->state() != QProcess::NotRunning ? 1 : 0;
+    return running;
 }
 
 void signal(QProcess& process, bool force) {

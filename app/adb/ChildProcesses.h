@@ -37,8 +37,9 @@ void abandon(QProcess* process);
 int endAll(const void* owner = nullptr,
            std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 
-// Processes started and not yet deleted.
+// Processes started and not yet deleted, and those of them not yet seen end.
 int liveCount();
+int runningCount();
 
 // Asks the process and its group to end (force: kill).
 void signal(QProcess& process, bool force);

@@ -11,11 +11,11 @@
 
 namespace hezhang {
 
+class Wakeup;
+
 // Runs the controller headless: every change notification becomes one JSON object on one
 // line; commands arrive one per line. Each command waits until no operation is running, so
 // a script can be written as a plain sequence of steps.
-class Wakeup;
-
 class CliDriver : public QObject {
     Q_OBJECT
 

@@ -132,6 +132,8 @@ private Q_SLOTS:
             << "1212" << false;
         QTest::newRow("name with nothing after it") << "versionName=\n" << kNone << kNone << false;
         QTest::newRow("permission named anywhere") << W << kNone << kNone << true;
+        QTest::newRow("name stops at Unicode white space")
+            << QStringLiteral("versionName=4.5.3\u00a0(beta)\u3000x") << "4.5.3" << kNone << false;
     }
 
     void dumpFields() {
@@ -238,6 +240,10 @@ private Q_SLOTS:
                                       << qint64(10) << "granted";
         QTest::newRow("permission with a longer name") << W + "_EXTRA: granted=true\n"
                                                        << qint64(0) << "unknown";
+        QTest::newRow("header after a line full of User words")
+            << QStringLiteral("  x User 1: User 1: User 10: User 1:\n  User 10:\n    ") + W +
+                   ": granted=true\n"
+            << qint64(10) << "granted";
         QTest::newRow("lone surrogate before the line")
             << QString(QChar(0xDC00)) + "\n" + W + ": granted=true\n"
             << qint64(0) << "granted";

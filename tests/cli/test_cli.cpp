@@ -1,12 +1,16 @@
 // The console driver end to end: a real process, the real controller and phone link, the
 // fake adb beside it answering like a phone.
 #include "FakeAdb.h"
+#include "TestUtil.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+
+#include <csignal>
 
 using namespace hezhang::test;
 
@@ -39,6 +43,21 @@ struct CliRun {
     QJsonObject last() const { return lines.isEmpty() ? QJsonObject() : lines.last(); }
 };
 
+// `earlier`: output already taken from the process.
+void readRun(QProcess& process, CliRun& run, const QByteArray& earlier = QByteArray()) {
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errorOutput = QString::fromUtf8(process.readAllStandardError());
+    for (const QByteArray& line : (earlier + process.readAllStandardOutput()).split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            qFatal("not one JSON object per line: %s", line.constData());
+        run.lines.append(doc.object());
+    }
+}
+
 CliRun runCli(const QString& input) {
     QProcess process;
     process.start(QStringLiteral(FAKE_CLI), QStringList());
@@ -51,18 +70,21 @@ CliRun runCli(const QString& input) {
         process.kill();
         process.waitForFinished();
     }
-    run.exitCode = process.exitCode();
-    run.errorOutput = QString::fromUtf8(process.readAllStandardError());
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
-            qFatal("not one JSON object per line: %s", line.constData());
-        run.lines.append(doc.object());
-    }
+    readRun(process, run);
     return run;
+}
+
+// A phone whose property query hangs until killed; the id of that fake adb lands in
+// `pidFile`.
+void hangingPhone(FakeAdb& adb, const QString& pidFile) {
+    adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+    adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+    adb.on(kDevices,
+           Reply::out(devicesOutput({{QStringLiteral("n311r05e"), QStringLiteral("device")}})));
+    FakePhone phone;
+    phone.install(adb);
+    adb.on(phone.shell({QStringLiteral("getprop")}),
+           Reply::out(QString()).set("hang", true).set("pidFile", pidFile));
 }
 
 } // namespace
@@ -151,6 +173,79 @@ private Q_SLOTS:
                  QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。"));
         QVERIFY(run.last().value(QStringLiteral("failure")).isNull());
         QCOMPARE(adb.countCalls(kDevices), 2);
+    }
+
+    // Lines arriving together while the driver is idle are all answered in turn, and quit
+    // ends the program while standard input is still open.
+    void burstOfLinesThenQuitWithInputOpen() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        adb.on(kDevices, Reply::out(QStringLiteral("List of devices attached\n\n")));
+        QProcess process;
+        process.start(QStringLiteral(FAKE_CLI), QStringList());
+        QVERIFY(process.waitForStarted());
+        // Wait for start-up to settle, so that the lines meet an idle driver.
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains("noDevice"),
+                                 10000);
+        const QByteArray huge(1 << 20, 'x');
+        process.write("select +0\n" + huge + "\nbogus\nquit\n");
+        QElapsedTimer clock;
+        clock.start();
+        const bool ended = process.waitForFinished(5000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        QVERIFY2(ended, "quit left the driver hanging");
+        QVERIFY(clock.elapsed() < 5000);
+        CliRun run;
+        readRun(process, run, output);
+        QCOMPARE(run.exitCode, 0);
+        QStringList errors;
+        for (const QJsonObject& o : run.lines) {
+            if (o.contains(QStringLiteral("error")))
+                errors.append(o.value(QStringLiteral("error")).toString());
+        }
+        QCOMPARE(errors.size(), 3);
+        QVERIFY(errors.at(0).startsWith(QStringLiteral("no device number +0")));
+        QVERIFY2(errors.at(1).size() < 300, "an unknown line is echoed only in part");
+        QVERIFY(errors.at(2).endsWith(QStringLiteral("bogus")));
+    }
+
+    // No fake adb outlives the driver: not when it is terminated or killed while a command
+    // hangs, and not when its input ends while one runs.
+    void noAdbOutlivesTheDriver_data() {
+        QTest::addColumn<int>("ending"); // a signal, or 0 for the end of input
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+        QTest::newRow("end of input") << 0;
+    }
+
+    void noAdbOutlivesTheDriver() {
+        QFETCH(int, ending);
+        FakeAdb adb;
+        const QString pidFile = adb.root() + QStringLiteral("/pid");
+        hangingPhone(adb, pidFile);
+        QProcess process;
+        process.start(QStringLiteral(FAKE_CLI), QStringList());
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(processRunning(pidIn(pidFile)), 10000);
+        const qint64 hung = pidIn(pidFile);
+        if (ending != 0)
+            ::kill(pid_t(process.processId()), ending);
+        else
+            process.closeWriteChannel(); // the driver ends once the command has timed out
+        const bool ended = process.waitForFinished(20000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        QVERIFY(ended);
+        QTRY_VERIFY_WITH_TIMEOUT(!processRunning(hung), 5000);
+        if (processRunning(hung)) // never leave it behind, even when the check fails
+            ::kill(pid_t(hung), SIGKILL);
     }
 
     void startupFailureIsReported() {

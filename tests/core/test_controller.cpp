@@ -1,5 +1,6 @@
 // The controller's life: the stages it walks through, start-up, and its three guards
 // (busy, generation, disposed).
+#include "adb/ChildProcesses.h"
 #include "ControllerRig.h"
 
 #include <QFile>
@@ -704,6 +705,7 @@ private Q_SLOTS:
         const Stage stage = r.c->stage();
         r.c->dispose();
         QVERIFY(!r.c->hasBackgroundTimer());
+        QCOMPARE(children::runningCount(), 0); // its adb was killed and reaped, not left running
         r.forget();
 
         runSync(std::move(running));

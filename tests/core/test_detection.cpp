@@ -2,6 +2,7 @@
 // automatic retry and its version verdict.
 #include "ControllerRig.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace hezhang;
@@ -22,6 +23,16 @@ QString dump(const QString& versionLines, const QString& permissionLines) {
                           "    userId=10245\n") +
            versionLines + QStringLiteral("    requested permissions:\n") + permissionLines +
            QStringLiteral("    User 0: ceDataInode=260147 installed=true hidden=false\n");
+}
+
+// The stock dump up to and including the line that holds `marker`, as a link cut there
+// would leave it.
+QString dumpUpTo(const QString& marker) {
+    QFile file(FakeAdb::fixture(QStringLiteral("dumpsys/denied_user0.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no dump fixture");
+    const QString text = QString::fromUtf8(file.readAll());
+    return text.left(text.indexOf(QLatin1Char('\n'), text.indexOf(marker)) + 1);
 }
 
 const QString kDeclared = QStringLiteral("      android.permission.WRITE_SECURE_SETTINGS\n");
@@ -261,6 +272,77 @@ private Q_SLOTS:
         if (stage == Stage::failure)
             QCOMPARE(errorCodeName(r.c->failure()->code), QStringLiteral("unknown"));
         QCOMPARE(r.newLog().value(r.newLog().size() - 1), lastLine);
+    }
+
+    // An answer cut short by a lost link (adb exits 0 and says nothing) is never read as a
+    // fact about the phone: it takes the transient path, one retry, then a lost connection.
+    void cutAnswersAreLostLinks_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Reply>("cut");
+        QTest::addColumn<bool>("secondCut");
+        const Reply nothing = Reply::out(QString()).set("cut", true);
+        const Reply closed = Reply::err(QStringLiteral("error: closed\n"));
+        const Reply insideDump =
+            Reply(nothing).set("stdout", dumpUpTo(QStringLiteral("Packages:")));
+        const Reply afterHeader =
+            Reply(nothing).set("stdout", dumpUpTo(QStringLiteral("Package [com.corvanta")));
+        const Reply beforePermission =
+            Reply(nothing).set("stdout", dumpUpTo(QStringLiteral("versionName=")));
+        QTest::newRow("user: nothing") << QStringLiteral("user") << nothing << false;
+        QTest::newRow("user: closed on open") << QStringLiteral("user") << closed << true;
+        QTest::newRow("list: nothing") << QStringLiteral("list") << nothing << false;
+        QTest::newRow("list: nothing, twice") << QStringLiteral("list") << nothing << true;
+        QTest::newRow("list: mid-line")
+            << QStringLiteral("list")
+            << Reply(nothing).set("stdout", QStringLiteral("package:com.corv")) << false;
+        QTest::newRow("dump: nothing") << QStringLiteral("dump") << nothing << false;
+        QTest::newRow("dump: inside") << QStringLiteral("dump") << insideDump << true;
+        QTest::newRow("dump: after the package header")
+            << QStringLiteral("dump") << afterHeader << false;
+        QTest::newRow("dump: before the permission")
+            << QStringLiteral("dump") << beforePermission << true;
+        QTest::newRow("check: nothing") << QStringLiteral("check") << nothing << false;
+    }
+
+    void cutAnswersAreLostLinks() {
+        QFETCH(QString, command);
+        QFETCH(Reply, cut);
+        QFETCH(bool, secondCut);
+        Rig r;
+        FakePhone phone;
+        phone.install(r.adb);
+        r.start();
+        r.listOnly(phone);
+        r.forget();
+        const QString package = QStringLiteral("com.corvanta.hezhang");
+        const QStringList args =
+            command == QLatin1String("user")
+                ? phone.shell({QStringLiteral("am"), QStringLiteral("get-current-user")})
+            : command == QLatin1String("list")
+                ? phone.shell({QStringLiteral("pm"), QStringLiteral("list"),
+                               QStringLiteral("packages"), QStringLiteral("--user"),
+                               QStringLiteral("0"), package})
+            : command == QLatin1String("dump")
+                ? phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"), package})
+                : phone.checkPermission("cmd package");
+        const Reply answer =
+            command == QLatin1String("user")   ? Reply::out(QStringLiteral("0\n"))
+            : command == QLatin1String("list") ? Reply::out(QStringLiteral("package:") + package)
+            : command == QLatin1String("dump")
+                ? Reply::file(FakeAdb::fixture(phone.dumpFile))
+                : Reply::out(QStringLiteral("Unknown command: check-permission\n"), 255);
+        r.adb.on(args, {cut, secondCut ? cut : answer});
+
+        runSync(r.c->detect());
+        QCOMPARE(r.adb.countCalls(args), 2);
+        QCOMPARE(r.newLog().value(0), kRetrying);
+        if (secondCut) {
+            QCOMPARE(r.c->stage(), Stage::failure);
+            QCOMPARE(r.c->failure()->code, AssistantErrorCode::transportLost);
+        } else {
+            QCOMPARE(r.c->stage(), Stage::ready);
+            QCOMPARE(r.c->inspection()->versionName, std::optional(QStringLiteral("4.5.3")));
+        }
     }
 
     // A transient drop is retried once after 800 ms, both when a phone is selected and

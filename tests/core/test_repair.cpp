@@ -186,6 +186,55 @@ private Q_SLOTS:
         QCOMPARE(statusName(r.c->inspection()->permission), QStringLiteral("denied"));
     }
 
+    // A read-back cut short by a lost link is a lost connection, never a verdict: neither
+    // "修复没有完成" after a grant that worked nor an unknown failure after a revoke.
+    void cutVerificationIsALostLink_data() {
+        QTest::addColumn<bool>("revoking");
+        QTest::addColumn<QString>("command"); // the read-back command that is cut
+        QTest::addColumn<QString>("cutAt");   // the dump text it still delivered
+        const QString head =
+            QStringLiteral("Packages:\n  Package [com.corvanta.hezhang] (b7d9c2e):\n");
+        for (const bool revoking : {false, true}) {
+            const char* op = revoking ? "revoke" : "repair";
+            QTest::addRow("%s, dump: nothing", op)
+                << revoking << QStringLiteral("dump") << QString();
+            QTest::addRow("%s, dump: after the package header", op)
+                << revoking << QStringLiteral("dump") << head;
+            QTest::addRow("%s, dump: inside", op)
+                << revoking << QStringLiteral("dump")
+                << head + QStringLiteral("    userId=10245\n    versionName=4.5.3\n");
+            QTest::addRow("%s, check: nothing", op)
+                << revoking << QStringLiteral("check") << QString();
+        }
+    }
+
+    void cutVerificationIsALostLink() {
+        QFETCH(bool, revoking);
+        QFETCH(QString, command);
+        QFETCH(QString, cutAt);
+        Rig r;
+        r.startWith(revoking ? grantedPhone() : FakePhone());
+        const QStringList dumpArgs =
+            r.phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"), kPackage});
+        const Reply cut = Reply::out(cutAt).set("cut", true);
+        if (command == QLatin1String("dump")) {
+            // The re-check reads the phone as it was; the read-back is cut.
+            r.adb.on(dumpArgs, {Reply::file(FakeAdb::fixture(r.phone.dumpFile)), cut});
+        } else {
+            r.adb.on(
+                r.phone.checkPermission("cmd package"),
+                {Reply::out(revoking ? QStringLiteral("granted\n") : QStringLiteral("denied\n")),
+                 cut});
+        }
+        runSync(revoking ? r.c->revoke() : r.c->startRepair());
+        QCOMPARE(r.adb.countCalls(revoking ? r.phone.revoke() : r.phone.grant()), 1);
+        QCOMPARE(r.c->stage(), Stage::failure);
+        QCOMPARE(r.c->failure()->code, Code::transportLost);
+        QCOMPARE(r.c->failure()->title, QStringLiteral("手机连接已断开"));
+        QCOMPARE(r.c->interruptedStage(),
+                 std::optional(revoking ? Stage::revoking : Stage::fixing));
+    }
+
     // Refusals are told apart by the operation: a permission refusal only counts as such
     // for a grant, and a lost phone wins over any other words.
     void refusedCommands_data() {

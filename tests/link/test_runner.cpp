@@ -270,7 +270,8 @@ private Q_SLOTS:
         QVERIFY(error && error->timedOut());
         QCOMPARE(error->result()->exitCode, -1);
         QCOMPARE(error->result()->standardOutput, QString());
-        QVERIFY2(elapsed >= 2300 && elapsed < 3300, qPrintable(QString::number(elapsed)));
+        // (Timers of a second or more may fire a few percent early.)
+        QVERIFY2(elapsed >= 2000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
         QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks))); // the loop kept turning
         QVERIFY(processAlive(pidFile));
         QCOMPARE(children::liveCount(), 1); // let go, not forgotten

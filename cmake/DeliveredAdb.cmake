@@ -29,7 +29,8 @@ function(hezhang_deliver_adb library)
         COMMAND ${CMAKE_COMMAND} "-DPAIRS=${_pairs_arg}" "-DOUTPUT=${_cpp}"
                 -P "${PROJECT_SOURCE_DIR}/cmake/GenerateAdbDigests.cmake"
         DEPENDS ${_delivered} "${PROJECT_SOURCE_DIR}/cmake/GenerateAdbDigests.cmake"
-        COMMENT "Generating the adb digest table for ${library}")
+        COMMENT "Generating the adb digest table for ${library}"
+        VERBATIM) # the pairs are joined by "|", which a shell would take for a pipe
     add_library(${library} OBJECT "${_cpp}")
     target_link_libraries(${library} PUBLIC Qt6::Core)
     target_include_directories(${library} PRIVATE "${PROJECT_SOURCE_DIR}/app")

@@ -9,6 +9,7 @@ packages=(
     adb
     fonts-noto-cjk xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
     clang-format
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine icoutils
 )
 
 missing=()

@@ -12,3 +12,8 @@ ctest --preset default
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+
+# The Windows package, cross-built with MinGW (Qt for Windows comes from the cache), and its
+# checks under Wine: a separate step after the Linux tests.
+tools/windows/build.sh
+tools/windows/test.sh

@@ -24,9 +24,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h> // the Windows build (the stand-in adb.exe of the test package)
+#include <io.h>
+#endif
 
 namespace {
 
@@ -71,6 +74,11 @@ void sleepMs(int ms) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Bytes as scripted: no line-end translation.
+    _setmode(STDOUT_FILENO, _O_BINARY);
+    _setmode(STDERR_FILENO, _O_BINARY);
+#endif
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
     if (cut)
         exitCode = 0;
 
+#ifndef _WIN32
     if (const int holdMs = response.value(QLatin1String("descendantMs")).toInt(); holdMs > 0) {
         if (::fork() == 0) { // keeps our stdout and stderr open after we exit
             sleepMs(holdMs);
@@ -165,6 +174,7 @@ int main(int argc, char** argv) {
             std::_Exit(0);
         }
     }
+#endif
     if (response.value(QLatin1String("hang")).toBool()) {
         for (;;)
             sleepMs(1000);

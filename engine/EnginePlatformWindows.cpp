@@ -1,0 +1,126 @@
+// The engine's platform pieces on Windows. The host owns the top-level window and runs the
+// message loop (GetMessage/DispatchMessage); Qt never runs a loop of its own. That is enough for
+// Qt: its posted events and timers arrive as messages to its internal window, which the host's
+// loop dispatches like any other.
+//
+// The view is a native Qt window. The host makes it a child of its window with SetParent; on the
+// first message the host offers afterwards, Qt is told too (the host's window becomes the view's
+// foreign parent), so that Qt gives the view a child's styles and maps coordinates as a child.
+// The view is shown together with the host's window.
+#include "EnginePlatform.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace hezhang::engine {
+
+namespace {
+
+constexpr char kAdoptedProperty[] = "hezhangHostWindow";
+
+HWND viewHandle(QWidget* view) {
+    return reinterpret_cast<HWND>(view->winId());
+}
+
+// Qt learns that the host's window is the view's parent, and the view fills its client area.
+void adoptHostWindow(QWidget* view, HWND host) {
+    QWindow* foreign = QWindow::fromWinId(WId(host));
+    QWindow* own = view->windowHandle();
+    if (foreign == nullptr || own == nullptr)
+        return;
+    own->setParent(foreign);
+    // The foreign window outlives the view only as long as the view needs it.
+    QObject::connect(view, &QObject::destroyed, [foreign] { delete foreign; });
+    view->setProperty(kAdoptedProperty, true);
+
+    RECT client{0, 0, 0, 0};
+    GetClientRect(host, &client);
+    const qreal ratio = view->devicePixelRatioF();
+    view->setGeometry(0, 0, qMax(1, qRound((client.right - client.left) / ratio)),
+                      qMax(1, qRound((client.bottom - client.top) / ratio)));
+}
+
+bool isThemeChange(unsigned int message, intptr_t lparam) {
+    if (message != WM_SETTINGCHANGE || lparam == 0)
+        return false;
+    return std::wcscmp(reinterpret_cast<const wchar_t*>(lparam), L"ImmersiveColorSet") == 0;
+}
+
+} // namespace
+
+void ensureApplication(int& argc, char** argv) {
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    auto* app = new QApplication(argc, argv); // lives as long as the process
+    // Qt runs no loop of its own here: the host's window decides when the process ends.
+    app->setQuitOnLastWindowClosed(false);
+}
+
+void prepareView(QWidget* view) {
+    view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    view->setAttribute(Qt::WA_NativeWindow);
+    view->winId(); // the native window exists, still hidden, before the host asks for it
+}
+
+HezhangNativeWindow nativeWindowOf(QWidget* view) {
+    return HezhangNativeWindow(viewHandle(view));
+}
+
+int offerTopLevelMessage(QWidget* view, HezhangNativeWindow window, unsigned int message,
+                         uintptr_t wparam, intptr_t lparam, intptr_t*) {
+    HWND host = reinterpret_cast<HWND>(window);
+    if (!view->property(kAdoptedProperty).toBool() && GetParent(viewHandle(view)) == host)
+        adoptHostWindow(view, host);
+
+    if (message == WM_SHOWWINDOW && wparam != 0 && !view->isVisible())
+        view->show(); // appears with the host's window, not before
+    if (isThemeChange(message, lparam)) {
+        // The app's appearance follows the platform's theme change notice.
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::ThemeChange));
+    }
+    return 0; // the host handles every message as it would without the engine
+}
+
+unsigned int monitorDpi(HezhangMonitor monitor) {
+    // shcore.dll is Windows 8.1 and later: looked up, not linked.
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpiForMonitor = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore == nullptr ? GetDpiForMonitorFn(nullptr)
+                                 : reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(
+                                       GetProcAddress(shcore, "GetDpiForMonitor")));
+    }();
+    constexpr int effectiveDpi = 0; // MDT_EFFECTIVE_DPI
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    if (getDpiForMonitor != nullptr && monitor != nullptr &&
+        SUCCEEDED(getDpiForMonitor(static_cast<HMONITOR>(monitor), effectiveDpi, &dpiX, &dpiY)) &&
+        dpiX > 0)
+        return dpiX;
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? unsigned(dpi) : 96u;
+}
+
+void resyncOutputStreams() {
+    // The host reopened the C streams on the new console; what was buffered goes out now and
+    // Qt's messages (written to stderr) follow the new console from here on.
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+void requestExit(int exitCode) {
+    // Ends the host's message loop; the host then tears down the window, the view and us.
+    PostQuitMessage(exitCode);
+}
+
+} // namespace hezhang::engine

@@ -1,0 +1,89 @@
+// The assistant's Windows entry point: one copy at a time, an optional diagnostic console, then
+// the window that hosts the engine, until the window closes.
+#include "Arguments.h"
+#include "Console.h"
+#include "HostTrace.h"
+#include "HostWindow.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// "禾账 Ridi 助手": the window title and the single-instance key.
+constexpr wchar_t kTitle[] = L"\u79BE\u8D26 Ridi \u52A9\u624B";
+constexpr hezhang::host::Point kOrigin{10, 10};
+constexpr hezhang::host::Size kClientSize{960, 660};
+
+// Another copy is running when any top-level window carries exactly our title: bring it back.
+bool activateRunningCopy() {
+    HWND existing = FindWindowW(nullptr, kTitle);
+    if (existing == nullptr)
+        return false;
+    if (IsIconic(existing))
+        ShowWindow(existing, SW_RESTORE);
+    SetForegroundWindow(existing);
+    return true;
+}
+
+void traceArguments(const std::vector<std::string>& arguments) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string hex;
+        for (const unsigned char byte : arguments[i]) {
+            hex += kHex[byte >> 4];
+            hex += kHex[byte & 0xF];
+        }
+        hezhang::host::hostTrace("arg %d %s", int(i), hex.c_str());
+    }
+}
+
+} // namespace
+
+int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+    using namespace hezhang::host;
+
+    if (activateRunningCopy())
+        return 0;
+
+    attachDiagnosticConsole();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    // The data folder sits beside the executable, wherever the program is started from.
+    const std::wstring programDirectory = executableDirectory();
+    EngineProject project;
+    project.dataDirectory =
+        programDirectory.empty() ? std::wstring(L"data") : programDirectory + L"\\data";
+    project.arguments = commandLineArguments();
+    traceArguments(project.arguments);
+
+    auto window = std::make_unique<HostWindow>(std::move(project));
+    if (!window->open(kTitle, kOrigin, kClientSize)) {
+        window.reset();
+        CoUninitialize();
+        return 1;
+    }
+    window->setQuitOnClose(true);
+
+    MSG message;
+    int exitCode = 0;
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            exitCode = int(message.wParam);
+            break;
+        }
+        if (got == -1)
+            break;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+
+    CoUninitialize();
+    window.reset();
+    return exitCode;
+}

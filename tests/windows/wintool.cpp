@@ -1,0 +1,183 @@
+// A Win32 console helper for the Wine tests: finds the assistant's window by its exact title and
+// reports or changes what the tests look at. Cross-built; prints one line per answer.
+//
+//   wintool wait TIMEOUT_MS           wait for the window, print "hwnd window L T R B client W H"
+//   wintool wait-visible TIMEOUT_MS   the same, once the window is visible
+//   wintool visible                   "visible 0|1" ("missing" when there is no window)
+//   wintool iconic                    "iconic 0|1"
+//   wintool minimise | close          ShowWindow(SW_MINIMIZE) | post WM_CLOSE
+//   wintool colorization              send WM_DWMCOLORIZATIONCOLORCHANGED
+//   wintool settingchange             send WM_SETTINGCHANGE "ImmersiveColorSet"
+//   wintool minmax                    "min W H" from the window's WM_GETMINMAXINFO answer
+//   wintool hold-window MS [min]      own a top-level window with the title for MS milliseconds
+//                                     (minimised with "min"), print "held iconic 0|1" at the end
+//   wintool run-args EXE              start EXE with a command line holding Chinese text, an
+//                                     unpaired surrogate and a quoted space; print "exit N"
+//   wintool count                     "count N": top-level windows with the title
+//   wintool key-enter                 bring the window to the front and type Enter
+//   wintool pixel X Y                 "pixel RRGGBB" at (X, Y) of the client area, as drawn
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"\u79BE\u8D26 Ridi \u52A9\u624B";
+
+HWND findWindow() {
+    return FindWindowW(nullptr, kTitle);
+}
+
+void printGeometry(HWND window) {
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    std::printf("hwnd window %ld %ld %ld %ld client %ld %ld visible %d\n", frame.left, frame.top,
+                frame.right, frame.bottom, client.right - client.left, client.bottom - client.top,
+                IsWindowVisible(window) ? 1 : 0);
+}
+
+int waitFor(int timeoutMs, bool visible) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = findWindow();
+        if (window != nullptr && (!visible || IsWindowVisible(window))) {
+            printGeometry(window);
+            return 0;
+        }
+        if (int(GetTickCount() - start) > timeoutMs) {
+            std::printf("timeout\n");
+            return 2;
+        }
+        Sleep(50);
+    }
+}
+
+BOOL CALLBACK countWindow(HWND window, LPARAM data) {
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    if (std::wcscmp(text, kTitle) == 0)
+        ++*reinterpret_cast<int*>(data);
+    return TRUE;
+}
+
+int holdWindow(int ms, bool minimised) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"WinToolOtherClass";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW, 40, 40,
+                                  300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(window, minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
+    std::printf("holding\n");
+    std::fflush(stdout);
+    const DWORD start = GetTickCount();
+    while (int(GetTickCount() - start) < ms) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(20);
+    }
+    std::printf("held iconic %d\n", IsIconic(window) ? 1 : 0);
+    DestroyWindow(window);
+    return 0;
+}
+
+int runWithArguments(const wchar_t* program) {
+    // Chinese text, an unpaired high surrogate, and an argument with a space.
+    std::wstring commandLine = L"\"";
+    commandLine += program;
+    commandLine += L"\" \u4E2D\u6587 \xD800 \"a b\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::printf("cannot start %lu\n", GetLastError());
+        return 2;
+    }
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    std::printf("exit %lu\n", code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2)
+        return 64;
+    const std::wstring command = argv[1];
+    const int number = argc > 2 ? _wtoi(argv[2]) : 0;
+    if (command == L"wait" || command == L"wait-visible")
+        return waitFor(number, command == L"wait-visible");
+    if (command == L"hold-window")
+        return holdWindow(number, argc > 3 && std::wstring(argv[3]) == L"min");
+    if (command == L"run-args" && argc > 2)
+        return runWithArguments(argv[2]);
+    if (command == L"count") {
+        int count = 0;
+        EnumWindows(countWindow, reinterpret_cast<LPARAM>(&count));
+        std::printf("count %d\n", count);
+        return 0;
+    }
+
+    HWND window = findWindow();
+    if (window == nullptr) {
+        std::printf("missing\n");
+        return 3;
+    }
+    if (command == L"visible") {
+        std::printf("visible %d\n", IsWindowVisible(window) ? 1 : 0);
+    } else if (command == L"iconic") {
+        std::printf("iconic %d\n", IsIconic(window) ? 1 : 0);
+    } else if (command == L"geometry") {
+        printGeometry(window);
+    } else if (command == L"minimise") {
+        ShowWindow(window, SW_MINIMIZE);
+        std::printf("iconic %d\n", IsIconic(window) ? 1 : 0);
+    } else if (command == L"close") {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    } else if (command == L"colorization") {
+        SendMessageW(window, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+    } else if (command == L"settingchange") {
+        SendMessageTimeoutW(window, WM_SETTINGCHANGE, 0,
+                            reinterpret_cast<LPARAM>(L"ImmersiveColorSet"), SMTO_BLOCK, 5000,
+                            nullptr);
+    } else if (command == L"key-enter") {
+        SetForegroundWindow(window);
+        Sleep(300);
+        INPUT keys[2] = {};
+        keys[0].type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = VK_RETURN;
+        keys[1] = keys[0];
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        std::printf("sent %u\n", SendInput(2, keys, sizeof(INPUT)));
+    } else if (command == L"pixel" && argc > 3) {
+        // The content child covers the client area: read from the window at that point.
+        POINT point{number, _wtoi(argv[3])};
+        ClientToScreen(window, &point);
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, point.x, point.y);
+        ReleaseDC(nullptr, screen);
+        std::printf("pixel %02x%02x%02x\n", GetRValue(colour), GetGValue(colour),
+                    GetBValue(colour));
+    } else if (command == L"minmax") {
+        MINMAXINFO info{};
+        SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        std::printf("min %ld %ld\n", info.ptMinTrackSize.x, info.ptMinTrackSize.y);
+    } else {
+        return 64;
+    }
+    return 0;
+}

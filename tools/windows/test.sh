@@ -1,0 +1,327 @@
+#!/usr/bin/env bash
+# Drives the Windows package (build/windows/package, made by tools/windows/build.sh) under Wine
+# on a private X display, with a private Wine prefix created once per run. Every process it
+# starts is ended by its id; the prefix and the display go away at the end, also on failure.
+#
+# Prints one line per check (PASS, FAIL or SKIP with the reason) and a summary with the time.
+# Exit status: 1 when a check failed, else 0. When Wine cannot start at all, the Wine checks are
+# reported as skipped in one line, never as passed.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+pkg=${HEZHANG_WINDOWS_PACKAGE:-$root/build/windows/package}
+kit=$root/build/windows/testkit
+fixtures=$root/tests/fixtures
+run_started=$(date +%s)
+
+passed=0
+failed=0
+skipped=0
+# shellcheck source=tools/windows/wine-session.sh
+source "$root/tools/windows/wine-session.sh"
+
+# ---- checks -----------------------------------------------------------------------------------
+current=
+reason=
+check() { # NAME FUNCTION: runs one check and reports it
+    current=$1
+    reason=
+    local t0 status
+    t0=$(date +%s)
+    "$2"
+    status=$?
+    local took=$(($(date +%s) - t0))
+    case $status in
+        0) passed=$((passed + 1)); echo "PASS $1 (${took} s)" ;;
+        77) skipped=$((skipped + 1)); echo "SKIP $1: $reason" ;;
+        *) failed=$((failed + 1)); echo "FAIL $1 (${took} s): $reason"
+           [ -f "$work/wine.log" ] && tail -n 15 "$work/wine.log" | sed 's/^/    wine: /' ;;
+    esac
+}
+fail() { reason=$*; return 1; }
+expect_eq() { # WHAT ACTUAL EXPECTED
+    [ "$2" = "$3" ] && return 0
+    reason="$1: got '$2', expected '$3'"
+    return 1
+}
+
+# ---- the executable's resources (no Wine needed) ------------------------------------------------
+exe=$pkg/hezhang_auto_assistant.exe
+
+check_resources() {
+    [ -f "$exe" ] || fail "no package: run tools/windows/build.sh" || return
+    local listing
+    listing=$(wrestool -l "$exe")
+    grep -q -- '--type=14 --name=101 ' <<<"$listing" || fail "no icon group 101: $listing" || return
+    local sizes
+    sizes=$(wrestool -x --type=14 --name=101 "$exe" >"$work/icon.ico" &&
+            identify -format '%wx%h:%z ' "$work/icon.ico" | sed 's/ $//')
+    expect_eq "icon 101 sizes" "$sizes" "256x256:8 128x128:8 64x64:8 48x48:8 32x32:8 16x16:8" ||
+        return
+    # Version block: walk VS_VERSIONINFO and print each string as "block/key=value".
+    local version
+    version=$(wrestool -x --raw --type=16 "$exe" | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+def walk(offset, end, path):
+    while offset + 6 <= end:
+        length, value_length, kind = struct.unpack_from("<HHH", data, offset)
+        if length == 0:
+            return
+        key_end = offset + 6
+        while data[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = data[offset + 6:key_end].decode("utf-16-le")
+        value_start = (key_end + 2 + 3) & ~3
+        if kind == 1 and value_length and path.count("/") == 3:
+            text = data[value_start:value_start + 2 * value_length].decode("utf-16-le")
+            print(path + "/" + key + "=" + text.rstrip("\0"))
+        child = value_start + (2 * value_length if kind == 1 else value_length)
+        walk((child + 3) & ~3, offset + length, path + "/" + key)
+        offset = (offset + length + 3) & ~3
+walk(0, len(data), "")')
+    local want
+    for want in FileVersion=1.0.3+4 ProductVersion=1.0.3+4 "FileDescription=禾账 Ridi 助手" \
+                "ProductName=禾账 Ridi 助手" InternalName=hezhang_auto_assistant \
+                OriginalFilename=hezhang_auto_assistant.exe CompanyName=Corvanta; do
+        grep -qxF -- "/VS_VERSION_INFO/StringFileInfo/080404b0/$want" <<<"$version" ||
+            fail "version block lacks '$want' (has: $(tr '\n' ' ' <<<"$version"))" || return
+    done
+    grep -q '^/VS_VERSION_INFO/StringFileInfo/080404b0/LegalCopyright=.' <<<"$version" ||
+        fail "version block has no legal notice" || return
+    local manifest
+    manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
+    grep -q 'level="asInvoker" uiAccess="false"' <<<"$manifest" || fail "manifest: asInvoker" || return
+    grep -q '>PerMonitorV2<' <<<"$manifest" || fail "manifest: PerMonitorV2" || return
+    grep -q '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' <<<"$manifest" || fail "manifest: Windows 10" ||
+        return
+}
+check resources check_resources
+
+# ---- Wine, a display and a prefix --------------------------------------------------------------
+wine_checks=(geometry_120_light geometry_144_dark geometry_96_arguments_live_theme
+             single_instance_restores_minimised single_instance_any_window
+             missing_app_library_exits_1 app_polls_adb_under_the_host_loop
+             repair_with_enter_then_exit_0)
+
+wine_ok=1
+why_not=
+if ! command -v wine >/dev/null; then
+    wine_ok=0; why_not="wine is not installed"
+elif [ ! -f "$kit/wintool.exe" ]; then
+    wine_ok=0; why_not="the test kit is missing: run tools/windows/build.sh"
+elif ! start_display; then
+    wine_ok=0; why_not="no free X display for Xvfb"
+else
+    prefix_started=$(date +%s)
+    if make_prefix; then
+        say "Wine prefix ready in $(($(date +%s) - prefix_started)) s ($(wine --version 2>/dev/null))"
+    else
+        wine_ok=0; why_not="wine cannot start (wineboot failed; see above)"
+        tail -n 5 "$work/wine.log" 2>/dev/null
+    fi
+fi
+if [ "$wine_ok" = 0 ]; then
+    say "SKIPPED ${#wine_checks[@]} Wine checks (not passed): $why_not"
+    skipped=$((skipped + ${#wine_checks[@]}))
+    say "$passed passed, $failed failed, $skipped skipped in $(($(date +%s) - run_started)) s"
+    [ "$failed" = 0 ]
+    exit
+fi
+
+session_tools
+
+# Origin and client area at DPI, hidden until the first frame, the minimum size, and the title
+# bar's value at open. The window is already started (by start_host or wintool run-args).
+check_window() { # DPI EXPECTED_TITLEBAR_LINE
+    local dpi=$1 first shown
+    first=$(tool wait 40000)
+    [[ $first == hwnd* ]] || fail "no window appeared ($first)" || return
+    [[ $first == *"visible 0" ]] || fail "the window was visible before the first frame: $first" ||
+        return
+    shown=$(tool wait-visible 40000)
+    [[ $shown == hwnd* ]] || fail "the window was never shown ($shown)" || return
+    read -r _ _ left top right bottom _ cw ch _ _ <<<"$shown"
+    local scale_x=$((10 * dpi / 96))
+    expect_eq "origin at $dpi DPI" "$left,$top" "$scale_x,$scale_x" || return
+    expect_eq "client area at $dpi DPI" "${cw}x${ch}" "$((960 * dpi / 96))x$((660 * dpi / 96))" ||
+        return
+    grep -q '^shown$' "$trace" || fail "no first-frame show in the trace" || return
+    local minmax frame_w frame_h
+    minmax=$(tool minmax)
+    frame_w=$((right - left - cw))
+    frame_h=$((bottom - top - ch))
+    expect_eq "minimum tracking size at $dpi DPI" "$minmax" \
+        "min $(((600 * dpi + 48) / 96 + frame_w)) $(((520 * dpi + 48) / 96 + frame_h))" || return
+    expect_eq "title bar at open" "$(grep '^titlebar' "$trace" | head -n1)" "$2"
+}
+
+close_and_expect_0() {
+    tool close >/dev/null
+    expect_eq "exit code after closing" "$(wait_exit "$host" 20)" 0
+}
+
+check_geometry_120_light() {
+    set_session 120 1
+    start_host t120 "$pkg"
+    check_window 120 "titlebar 0" || { tool close >/dev/null; return 1; }
+    close_and_expect_0
+}
+
+check_geometry_144_dark() {
+    set_session 144 0
+    start_host t144 "$pkg"
+    check_window 144 "titlebar 1" || { tool close >/dev/null; return 1; }
+    close_and_expect_0
+}
+
+# Waits up to 5 s for the content's background (an empty spot of the client area) to be dark or
+# light; prints what it saw last.
+wait_for_content() { # dark|light
+    local i pixel shade
+    for i in $(seq 25); do
+        pixel=$(tool pixel 900 600)
+        pixel=${pixel#pixel }
+        shade=light
+        [ $((16#${pixel:0:2} + 16#${pixel:2:2} + 16#${pixel:4:2})) -lt 384 ] && shade=dark
+        [ "$shade" = "$1" ] && break
+        sleep 0.2
+    done
+    echo "$shade"
+}
+
+# At 96 DPI without a theme value; started by wintool with Chinese text, an unpaired surrogate
+# and a quoted space; then the theme changes while the window is open.
+check_geometry_96_arguments_live_theme() {
+    set_session 96 absent
+    host=t96
+    trace=$work/t96.trace
+    : >"$trace"
+    start_bg t96 env HEZHANG_HOST_TRACE="$(winpath "$trace")" \
+        wine "$work/wintool.exe" run-args "$(winpath "$exe")" >"$work/run-args.out" 2>>"$work/wine.log"
+    check_window 96 "titlebar unchanged" || { tool close >/dev/null; return 1; }
+    expect_eq "arguments as UTF-8" "$(grep '^arg' "$trace" | tr '\n' '|')" \
+        "arg 0 e4b8ade69687|arg 1 |arg 2 612062|" || { tool close >/dev/null; return 1; }
+    set_theme 0
+    tool colorization >/dev/null
+    expect_eq "title bar after a change to dark" "$(grep '^titlebar' "$trace" | tail -n1)" \
+        "titlebar 1" || { tool close >/dev/null; return 1; }
+    tool settingchange >/dev/null # the application's colours follow as well
+    expect_eq "content after a change to dark" "$(wait_for_content dark)" dark ||
+        { tool close >/dev/null; return 1; }
+    set_theme 1
+    tool colorization >/dev/null
+    expect_eq "title bar after a change to light" "$(grep '^titlebar' "$trace" | tail -n1)" \
+        "titlebar 0" || { tool close >/dev/null; return 1; }
+    tool settingchange >/dev/null
+    expect_eq "content after a change to light" "$(wait_for_content light)" light ||
+        { tool close >/dev/null; return 1; }
+    set_theme absent
+    tool close >/dev/null
+    wait_exit t96 20 >/dev/null
+    expect_eq "exit code after closing" "$(tr -d '\r' <"$work/run-args.out")" "exit 0"
+}
+
+check_single_instance_restores_minimised() {
+    start_host first "$pkg"
+    [[ $(tool wait-visible 40000) == hwnd* ]] || fail "the first copy never showed" || return
+    expect_eq "minimised first copy" "$(tool minimise)" "iconic 1" || return
+    start_host second "$pkg"
+    expect_eq "exit code of the second copy" "$(wait_exit second 20)" 0 || return
+    expect_eq "second copy created a window" "$(grep -c '^open' "$work/second.trace")" 0 || return
+    expect_eq "first copy restored" "$(tool iconic)" "iconic 0" || return
+    expect_eq "windows with the title" "$(tool count)" "count 1" || return
+    host=first
+    close_and_expect_0
+}
+
+check_single_instance_any_window() {
+    start_bg hold wine "$work/wintool.exe" hold-window 5000 min >"$work/hold.out" 2>>"$work/wine.log"
+    wait_for_line "$work/hold.out" holding 20 || fail "the helper window did not appear" || return
+    start_host third "$pkg"
+    expect_eq "exit code with another window titled alike" "$(wait_exit third 20)" 0 || return
+    expect_eq "created a window" "$(grep -c '^open' "$work/third.trace")" 0 || return
+    wait_exit hold 20 >/dev/null
+    expect_eq "the other window restored" "$(tr -d '\r' <"$work/hold.out" | tail -n1)" \
+        "held iconic 0"
+}
+
+check_missing_app_library_exits_1() {
+    local shadow=$work/no-app
+    cp -rs "$pkg" "$shadow"
+    rm "$shadow/data/app.so"
+    start_host noapp "$shadow"
+    expect_eq "exit code without data/app.so" "$(wait_exit noapp 40)" 1 || return
+    expect_eq "shown" "$(grep -c '^shown' "$trace")" 0 || return
+    expect_eq "windows left" "$(tool count)" "count 0"
+}
+
+# The application inside the engine, under the host's message loop: start-up verifies the
+# delivered files and runs adb (child processes, posted events), then background detection
+# polls every 2 s (timers). No phone is attached.
+check_app_polls_adb_under_the_host_loop() {
+    if [ ! -f "$pkg/TEST-PACKAGE.txt" ]; then
+        reason="the package holds the real adb; this check needs the fake one"
+        return 77
+    fi
+    local script=$work/nophone.json calls=$work/nophone.log
+    cat >"$script" <<'EOF'
+{"rules": [{"args": ["version"], "responses": [{"stdout": "Android Debug Bridge version 1.0.41\n"}]},
+           {"args": ["start-server"], "responses": [{"stdout": ""}]},
+           {"args": ["devices", "-l"], "responses": [{"stdout": "List of devices attached\n\n"}]}]}
+EOF
+    : >"$calls"
+    FAKE_ADB_SCRIPT=$(winpath "$script") FAKE_ADB_LOG=$(winpath "$calls") start_host poll "$pkg"
+    [[ $(tool wait-visible 40000) == hwnd* ]] || fail "no window" || return
+    local i
+    for i in $(seq 300); do
+        [ "$(grep -c '^\["devices","-l"\]' "$calls")" -ge 3 ] && break
+        sleep 0.1
+    done
+    expect_eq "first adb calls" "$(head -n 3 "$calls" | tr -d '\r' | tr '\n' ' ')" \
+        '["version"] ["start-server"] ["devices","-l"] ' || { tool close >/dev/null; return 1; }
+    [ "$(grep -c '^\["devices","-l"\]' "$calls")" -ge 3 ] || {
+        tool close >/dev/null
+        fail "no background detection: $(wc -l <"$calls") adb calls"
+        return 1
+    }
+    close_and_expect_0
+}
+
+check_repair_with_enter_then_exit_0() {
+    if grep -q 'Placeholder until the screen lands' "$root/app/ui/AssistantScreen.cpp"; then
+        reason="the assistant screen is still a placeholder (no panels, no Enter binding)"
+        return 77
+    fi
+    if [ ! -f "$pkg/TEST-PACKAGE.txt" ]; then
+        reason="the package holds the real adb; this check needs the fake one"
+        return 77
+    fi
+    local script=$work/phone.json calls=$work/calls.log
+    write_phone_script "$script"
+    : >"$calls"
+    FAKE_ADB_SCRIPT=$(winpath "$script") FAKE_ADB_LOG=$(winpath "$calls") start_host repair "$pkg"
+    [[ $(tool wait-visible 40000) == hwnd* ]] || fail "no window" || return
+    # Ready once the first permission check was answered.
+    wait_for_line "$calls" '"check-permission"' 60 ||
+        fail "the phone was never inspected: $(tail -n 3 "$calls")" || return
+    sleep 2
+    tool key-enter >/dev/null
+    wait_for_line "$calls" '"pm","grant","--user","0"' 30 ||
+        fail "Enter did not start the repair: $(tail -n 3 "$calls")" || return
+    local i
+    for i in $(seq 300); do
+        [ "$(grep -c '"cmd","package","check-permission"' "$calls")" -ge 3 ] && break
+        sleep 0.1
+    done
+    sleep 2
+    tool key-enter >/dev/null
+    expect_eq "exit code after Enter on the finished panel" "$(wait_exit repair 30)" 0
+}
+
+for name in "${wine_checks[@]}"; do
+    check "$name" "check_$name"
+done
+
+say "$passed passed, $failed failed, $skipped skipped in $(($(date +%s) - run_started)) s"
+[ "$failed" = 0 ]

@@ -55,16 +55,10 @@ protected:
         const Palette& palette = currentPalette();
         if (state.pressed) {
             // A press shows as a soft fill behind the header.
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(palette.hover);
-            painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+            paintControlFill(painter, QRectF(rect()), palette.hover);
         }
         if (state.focused) {
-            const qreal inset = kFocusRingWidth / 2;
-            painter.setPen(QPen(palette.accent, kFocusRingWidth));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-                                    kControlRadius - inset, kControlRadius - inset);
+            paintFocusRing(painter, QRectF(rect()), palette.accent);
         }
         const qreal cy = height() / 2.0;
         const QPointF chevronCentre(kHeaderPaddingX + kChevron / 2.0, cy);

@@ -1,6 +1,7 @@
 #include "design/InteractiveSurface.h"
 
 #include "design/Appearance.h"
+#include "design/Metrics.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -237,6 +238,22 @@ void InteractiveSurface::changeEvent(QEvent* event) {
         setFlags(m_hovered, isEnabled() && m_pressed, m_focusHighlight);
     }
     QWidget::changeEvent(event);
+}
+
+void paintControlFill(QPainter& painter, const QRectF& rect, const QColor& fill) {
+    using namespace metrics;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, kControlRadius, kControlRadius);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& accent) {
+    using namespace metrics;
+    const qreal inset = kFocusRingWidth / 2;
+    painter.setPen(QPen(accent, kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), kControlRadius - inset,
+                            kControlRadius - inset);
 }
 
 } // namespace hezhang

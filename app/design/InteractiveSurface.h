@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include <functional>
 
 namespace hezhang {
@@ -71,5 +73,10 @@ private:
     bool m_lastInputTouch = false;
     InteractionState m_reported;
 };
+
+// The flat control's rounded hover or press fill, and the accent focus ring drawn just inside
+// it; shared so that every flat control reacts alike.
+void paintControlFill(QPainter& painter, const QRectF& rect, const QColor& fill);
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& accent);
 
 } // namespace hezhang

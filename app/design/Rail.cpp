@@ -190,9 +190,7 @@ void FlowStepRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_current) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.selected);
-        painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+        paintControlFill(painter, QRectF(rect()), palette.selected);
     }
     if (m_compact) {
         return;
@@ -257,16 +255,10 @@ QSize RailLink::minimumSizeHint() const {
 void RailLink::paintSurface(QPainter& painter, const InteractionState& state) {
     const Palette& palette = currentPalette();
     if (state.hovered || state.pressed) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(state.pressed ? palette.selected : palette.hover);
-        painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+        paintControlFill(painter, QRectF(rect()), state.pressed ? palette.selected : palette.hover);
     }
     if (state.focused) {
-        const qreal inset = kFocusRingWidth / 2;
-        painter.setPen(QPen(palette.accent, kFocusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-                                kControlRadius - inset, kControlRadius - inset);
+        paintFocusRing(painter, QRectF(rect()), palette.accent);
     }
     const QColor content = state.hovered ? palette.text : palette.textSecondary;
     const qreal cy = height() / 2.0;

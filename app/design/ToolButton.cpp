@@ -57,16 +57,10 @@ void ToolButton::paintSurface(QPainter& painter, const InteractionState& state) 
     }
     if (state.hovered || state.pressed) {
         // Pressed sinks one step deeper than hovered.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(state.pressed ? palette.selected : palette.hover);
-        painter.drawRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+        paintControlFill(painter, QRectF(rect()), state.pressed ? palette.selected : palette.hover);
     }
     if (state.focused) {
-        const qreal inset = kFocusRingWidth / 2;
-        painter.setPen(QPen(palette.accent, kFocusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-                                kControlRadius - inset, kControlRadius - inset);
+        paintFocusRing(painter, QRectF(rect()), palette.accent);
     }
     const QColor content = state.hovered ? palette.text : palette.textSecondary;
     const qreal cy = height() / 2.0;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -106,8 +107,14 @@ private Q_SLOTS:
 
     void descendantHoldingThePipesCannotStallARun() {
         FakeAdb adb;
+        const QString descendantPid = adb.root() + QStringLiteral("/descendant.pid");
         adb.on(kVersion, Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n"))
-                             .set("descendantMs", 20000));
+                             .set("descendantMs", 20000)
+                             .set("descendantPidFile", descendantPid));
+        const auto endDescendant = qScopeGuard([&descendantPid] {
+            if (const qint64 pid = pidIn(descendantPid); pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+        });
         auto client = adb.client();
         const AdbCommandResult r = runSync(client->run(kVersion));
         QCOMPARE(r.exitCode, 0);

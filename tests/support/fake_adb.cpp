@@ -6,7 +6,8 @@
 //   FAKE_ADB_LOG     one JSON array of arguments per line, appended
 //
 // A response R: stdout, stderr (text), stdoutFile (path), stdoutRepeat (times), exit,
-// delayMs, hang, ignoreTerm, descendantMs (a child that keeps the pipes open),
+// delayMs, hang, ignoreTerm, descendantMs (a child that keeps the pipes open; its process id
+// goes to descendantPidFile),
 // invalidUtf8 ("stdout" or "stderr"), pidFile (where to write the process id), cut (the link
 // dies: the output so far, no end echo, exit 0 as adb 29 does), adbError (the answer is adb's
 // own failure, not the phone's; by default when stderr starts with "error:"). The responses of
@@ -168,10 +169,17 @@ int main(int argc, char** argv) {
 
 #ifndef _WIN32
     if (const int holdMs = response.value(QLatin1String("descendantMs")).toInt(); holdMs > 0) {
-        if (::fork() == 0) { // keeps our stdout and stderr open after we exit
+        const QString descendantPidFile =
+            response.value(QLatin1String("descendantPidFile")).toString();
+        if (const pid_t descendant = ::fork(); descendant == 0) {
+            // Keeps our stdout and stderr open after we exit.
             sleepMs(holdMs);
             writeAll(STDOUT_FILENO, QByteArray("late output from a descendant\n"));
             std::_Exit(0);
+        } else if (descendant > 0 && !descendantPidFile.isEmpty()) {
+            QFile file(descendantPidFile); // so that the test can end it
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray::number(qint64(descendant)));
         }
     }
 #endif

@@ -83,20 +83,28 @@ void AdbClient::dispose() {
     m_toolchain->endChildren();
 }
 
-QCoro::Task<AdbCommandResult> AdbClient::run(QStringList arguments,
-                                             std::chrono::milliseconds timeout) {
+QCoro::Task<AdbCommandResult>
+AdbClient::execute(QStringList arguments, std::chrono::milliseconds timeout, QString startFailure) {
     const bool shellCall = isShellCall(arguments);
-    const QStringList sent = shellCall ? withEndMarker(arguments) : arguments;
+    if (shellCall)
+        arguments = withEndMarker(arguments);
     AdbCommandResult r;
     try {
-        r = co_await m_toolchain->execute(sent, timeout);
+        r = co_await m_toolchain->execute(std::move(arguments), timeout);
     } catch (const std::exception& e) {
-        throw AdbException(QStringLiteral("无法启动手机连接组件：") + errorText(e));
+        throw AdbException(startFailure + errorText(e));
     }
     if (shellCall && !settleShellResult(r))
         throw AdbException(kLinkDropped);
     if (r.timedOut)
         throw AdbException(kTimedOut, r, true);
+    co_return r;
+}
+
+QCoro::Task<AdbCommandResult> AdbClient::run(QStringList arguments,
+                                             std::chrono::milliseconds timeout) {
+    AdbCommandResult r =
+        co_await execute(std::move(arguments), timeout, QStringLiteral("无法启动手机连接组件："));
     if (r.exitCode != 0) {
         const QString output = r.combinedOutput();
         throw AdbException(output.isEmpty() ? QStringLiteral("手机连接组件执行失败") : output, r);
@@ -111,18 +119,8 @@ QCoro::Task<AdbCommandResult> AdbClient::shell(QString serial, QStringList argum
 }
 
 QCoro::Task<AdbCommandResult> AdbClient::runCheck(QStringList arguments) {
-    const bool shellCall = isShellCall(arguments);
-    const QStringList sent = shellCall ? withEndMarker(arguments) : arguments;
-    AdbCommandResult r;
-    try {
-        r = co_await m_toolchain->execute(sent, defaultCommandTimeout);
-    } catch (const std::exception& e) {
-        throw AdbException(QStringLiteral("无法执行手机状态检查：") + errorText(e));
-    }
-    if (shellCall && !settleShellResult(r))
-        throw AdbException(kLinkDropped);
-    if (r.timedOut)
-        throw AdbException(kTimedOut, r, true);
+    AdbCommandResult r = co_await execute(std::move(arguments), defaultCommandTimeout,
+                                          QStringLiteral("无法执行手机状态检查："));
     if (r.exitCode != 0 && namesLostDevice(r.combinedOutput()))
         throw AdbException(r.combinedOutput(), r);
     co_return r;

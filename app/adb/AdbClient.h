@@ -47,6 +47,12 @@ public:
     QCoro::Task<PermissionStatus> revokePermission(QString serial, qint64 userId);
 
 private:
+    // One adb run: a shell command gets its end marker here and loses it again before the
+    // result is seen. Throws for a start failure (after `startFailure`), a dropped link and a
+    // time-out; a non-zero exit is left to the caller.
+    QCoro::Task<AdbCommandResult> execute(QStringList arguments, std::chrono::milliseconds timeout,
+                                          QString startFailure);
+
     std::unique_ptr<AdbToolchain> m_toolchain;
 };
 

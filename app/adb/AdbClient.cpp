@@ -53,16 +53,6 @@ bool settleShellResult(AdbCommandResult& r) {
     return r.timedOut || r.exitCode != 0;
 }
 
-bool namesLostDevice(const QString& output) {
-    const QString lower = output.toLower();
-    for (const char* word : {"device offline", "device not found", "no devices/emulators found",
-                             "connection closed", "error: closed"}) {
-        if (lower.contains(QLatin1String(word)))
-            return true;
-    }
-    return false;
-}
-
 QStringList shellArguments(const QString& serial, const QStringList& arguments) {
     return QStringList{QStringLiteral("-s"), serial, QStringLiteral("shell")} + arguments;
 }
@@ -121,7 +111,7 @@ QCoro::Task<AdbCommandResult> AdbClient::shell(QString serial, QStringList argum
 QCoro::Task<AdbCommandResult> AdbClient::runCheck(QStringList arguments) {
     AdbCommandResult r = co_await execute(std::move(arguments), defaultCommandTimeout,
                                           QStringLiteral("无法执行手机状态检查："));
-    if (r.exitCode != 0 && namesLostDevice(r.combinedOutput()))
+    if (r.exitCode != 0 && namesLostLink(r.combinedOutput()))
         throw AdbException(r.combinedOutput(), r);
     co_return r;
 }

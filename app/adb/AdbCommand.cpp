@@ -10,6 +10,16 @@ AdbException::AdbException(QString message, std::optional<AdbCommandResult> resu
     : m_message(std::move(message)), m_result(std::move(result)), m_timedOut(timedOut),
       m_utf8(m_message.toUtf8()) {}
 
+bool namesLostLink(const QString& text) {
+    const QString lower = text.toLower();
+    for (const char* word : {"device offline", "device not found", "no devices/emulators found",
+                             "connection closed", "error: closed"}) {
+        if (lower.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
 QString errorText(const std::exception& e) {
     if (const auto* link = dynamic_cast<const LinkError*>(&e))
         return link->text();

@@ -77,6 +77,10 @@ private:
     QString m_message;
 };
 
+// Whether adb's words say the link to the phone is gone (offline, not found, closed), in any
+// letter case.
+bool namesLostLink(const QString& text);
+
 // Text form of whatever a lower layer threw, for embedding after a fixed prefix.
 QString errorText(const std::exception& e);
 

@@ -75,8 +75,7 @@ bool AssistantController::isUnauthorizedError(const AdbException& e) {
 
 bool AssistantController::isTransientLinkError(const AdbException& e) {
     const QString text = (outputOf(e) + QLatin1Char('\n') + e.message()).toLower();
-    return containsAny(text, {"device offline", "device not found", "no devices/emulators found",
-                              "connection closed", "error: closed", "transport error"}) ||
+    return namesLostLink(text) || text.contains(QLatin1String("transport error")) ||
            (text.contains(QLatin1String("device '")) &&
             text.contains(QLatin1String("' not found")));
 }

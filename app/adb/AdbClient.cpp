@@ -2,6 +2,7 @@
 
 #include "DeviceParsing.h"
 #include "InspectionParsing.h"
+#include "ParsingText.h"
 
 namespace hezhang {
 
@@ -34,20 +35,14 @@ QStringList withEndMarker(const QStringList& arguments) {
 // command ran) and time-outs keep their meaning.
 bool settleShellResult(AdbCommandResult& r) {
     const qsizetype at = r.standardOutput.lastIndexOf(kEndMarker);
-    std::optional<int> status;
-    if (at >= 0) {
-        const QStringView rest =
-            QStringView(r.standardOutput).mid(at + kEndMarker.size()).trimmed();
-        bool ok = !rest.isEmpty() && rest.size() <= 3;
-        for (const QChar c : rest)
-            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (ok)
-            status = rest.toInt();
-    }
+    const QStringView rest =
+        at >= 0 ? QStringView(r.standardOutput).mid(at + kEndMarker.size()).trimmed()
+                : QStringView();
+    const std::optional<qint64> status = rest.size() <= 3 ? parsing::decimal(rest) : std::nullopt;
     if (status) {
         r.standardOutput.truncate(at);
         if (r.exitCode == 0)
-            r.exitCode = *status;
+            r.exitCode = int(*status);
         return true;
     }
     return r.timedOut || r.exitCode != 0;

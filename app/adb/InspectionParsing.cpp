@@ -11,6 +11,7 @@ namespace hezhang {
 namespace {
 
 using parsing::compiled;
+using parsing::decimal;
 using parsing::kTrustedSubject;
 using parsing::splitLines;
 using parsing::trustedText;
@@ -18,19 +19,6 @@ using parsing::trustedText;
 QRegularExpressionMatch firstMatch(const QRegularExpression& re, const QString& trusted,
                                    qsizetype from = 0) {
     return re.match(trusted, from, QRegularExpression::NormalMatch, kTrustedSubject);
-}
-
-// Digits only; none when empty, not decimal or beyond 64 bits.
-std::optional<qint64> decimal(QStringView digits) {
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = digits.toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
 QString escapedPermission() {

@@ -52,4 +52,16 @@ QStringList splitLines(const QString& text) {
     return trustedText(text).split(lineBreak);
 }
 
+std::optional<qint64> decimal(QStringView digits) {
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 } // namespace hezhang::parsing

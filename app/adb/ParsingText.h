@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Text helpers shared by the phone-link parsers.
 namespace hezhang::parsing {
 
@@ -16,6 +18,9 @@ QRegularExpression compiled(const QString& pattern,
 
 // The text with unpaired surrogates replaced, validated once for every later match.
 QString trustedText(const QString& text);
+
+// Digits only; none when empty, not decimal or beyond 64 bits.
+std::optional<qint64> decimal(QStringView digits);
 
 // Lines split at "\r?\n"; ill-formed text is repaired first so no line is lost.
 QStringList splitLines(const QString& text);

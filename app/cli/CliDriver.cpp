@@ -1,6 +1,7 @@
 #include "CliDriver.h"
 
 #include "adb/AsyncDelay.h"
+#include "adb/ParsingText.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -19,15 +20,9 @@ QString echoed(const QString& line) {
     return line.size() <= maxEchoedLength ? line : line.left(maxEchoedLength) + QStringLiteral("…");
 }
 
-// A device number: plain decimal digits only.
-std::optional<int> deviceNumber(const QString& word) {
-    if (word.isEmpty() || word.size() > 6)
-        return std::nullopt;
-    for (const QChar c : word) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    return word.toInt();
+// A device number: plain decimal digits only, at most six of them.
+std::optional<qint64> deviceNumber(const QString& word) {
+    return word.size() <= 6 ? parsing::decimal(word) : std::nullopt;
 }
 
 QJsonValue orNull(const std::optional<QString>& text) {
@@ -174,17 +169,16 @@ QCoro::Task<> CliDriver::execute(const QString& line) {
     } else if (command == QLatin1String("revoke") && words.size() == 1) {
         co_await m_controller->revoke();
     } else if (command == QLatin1String("select") && words.size() == 2) {
-        const std::optional<int> number = deviceNumber(words.at(1));
-        const int index = number.value_or(-1);
+        const std::optional<qint64> index = deviceNumber(words.at(1));
         const QList<AdbDevice> devices = m_controller->devices();
-        if (!number || index >= devices.size()) {
+        if (!index || *index >= devices.size()) {
             emitLine(
                 {{QStringLiteral("error"), QStringLiteral("no device number %1; the list has %2")
                                                .arg(echoed(words.at(1)))
                                                .arg(devices.size())}});
             co_return;
         }
-        co_await m_controller->selectDevice(devices.at(index));
+        co_await m_controller->selectDevice(devices.at(*index));
     } else {
         emitLine({{QStringLiteral("error"), QStringLiteral("unknown command: ") + echoed(line)}});
     }

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <memory>
+
 namespace hezhang {
 
 namespace {
@@ -29,19 +31,9 @@ QCoro::Task<bool> waitForExit(QProcess* process, std::chrono::milliseconds limit
 }
 
 // The process lives on the heap and is handed back on every way out of the run: deleted
-// when it has ended, let go (never waited for) when it has not.
-struct ProcessHandle {
-    QProcess* process = new QProcess;
-    ProcessHandle() = default;
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    ~ProcessHandle() {
-        if (tracked)
-            children::release(process);
-        else
-            delete process; // never started
-    }
-    bool tracked = false;
+// when it has ended or never started, let go (never waited for) when it has not.
+struct ReleaseChild {
+    void operator()(QProcess* process) const { children::release(process); }
 };
 
 } // namespace
@@ -49,8 +41,8 @@ struct ProcessHandle {
 QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
                                          std::chrono::milliseconds timeout,
                                          QString workingDirectory, const void* owner) {
-    ProcessHandle handle;
-    QProcess* const process = handle.process;
+    const std::unique_ptr<QProcess, ReleaseChild> owned(new QProcess);
+    QProcess* const process = owned.get();
     process->setProgram(program);
     process->setArguments(arguments);
     process->setWorkingDirectory(workingDirectory);
@@ -61,12 +53,10 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
     // rather than after the time-out.
     Wakeup decided;
     QObject::connect(process, &QProcess::started, &decided, &Wakeup::fire);
-    QObject::connect(process, &QProcess::errorOccurred, &decided, [&decided] { decided.fire(); });
+    QObject::connect(process, &QProcess::errorOccurred, &decided, &Wakeup::fire);
     process->start(QIODevice::ReadWrite);
-    if (process->state() != QProcess::NotRunning) {
+    if (process->state() != QProcess::NotRunning)
         children::track(process, owner);
-        handle.tracked = true;
-    }
     if (process->state() == QProcess::Starting)
         co_await decided.wait(timeout);
     // A quick child may already have ended by now; only a refused start is a start error.

@@ -22,14 +22,10 @@ namespace hezhang::children {
 
 namespace {
 
-struct Entry {
-    const void* owner = nullptr;
-    bool abandoned = false;
-};
-
-QHash<QProcess*, Entry>& registry() {
-    static QHash<QProcess*, Entry> entries;
-    return entries;
+// Each started process and the object that runs it.
+QHash<QProcess*, const void*>& registry() {
+    static QHash<QProcess*, const void*> owners;
+    return owners;
 }
 
 void signalTree(QProcess& process, bool force) {
@@ -71,7 +67,7 @@ void track(QProcess* process, const void* owner) {
         return true;
     }();
     Q_UNUSED(atExit);
-    registry().insert(process, Entry{owner, false});
+    registry().insert(process, owner);
     QObject::connect(process, &QObject::destroyed, [process] { registry().remove(process); });
 #ifdef Q_OS_WIN
     detail::joinKillOnCloseJob(process->processId());
@@ -79,26 +75,18 @@ void track(QProcess* process, const void* owner) {
 }
 
 void release(QProcess* process) {
-    if (process->state() == QProcess::NotRunning)
+    if (process->state() == QProcess::NotRunning) {
         delete process; // never blocks: there is nothing left to wait for
-    else
-        abandon(process);
-}
-
-void abandon(QProcess* process) {
-    const auto it = registry().find(process);
-    if (it == registry().end() || it->abandoned)
         return;
-    it->abandoned = true;
+    }
+    // It outlived every grace period: deleted whenever it ends, never waited for.
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    if (process->state() == QProcess::NotRunning)
-        process->deleteLater();
 }
 
 int endAll(const void* owner, std::chrono::milliseconds limit) {
     QList<QPointer<QProcess>> ending;
     for (auto it = registry().cbegin(); it != registry().cend(); ++it) {
-        if ((owner == nullptr || it->owner == owner) && it.key()->state() != QProcess::NotRunning)
+        if ((owner == nullptr || it.value() == owner) && it.key()->state() != QProcess::NotRunning)
             ending.append(it.key());
     }
     for (const QPointer<QProcess>& process : ending) {

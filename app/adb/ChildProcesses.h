@@ -24,12 +24,9 @@ void prepare(QProcess& process);
 // A started process, tagged with the object that runs it.
 void track(QProcess* process, const void* owner);
 
-// The caller is done with a finished process: it is forgotten and deleted.
+// The caller is done with a process: deleted at once when it is not running (ended, or never
+// started), otherwise deleted whenever it ends and never waited for.
 void release(QProcess* process);
-
-// The caller no longer watches a process that is still running (it outlived every grace
-// period): it is deleted whenever it ends, and never waited for.
-void abandon(QProcess* process);
 
 // Ends the live processes of `owner` (all of them for null) and reaps them, waiting at most
 // `limit` in all; whatever still runs after that is left to the operating system. Returns

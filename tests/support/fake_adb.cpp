@@ -68,6 +68,13 @@ void writeAll(int fd, const QByteArray& bytes) {
     }
 }
 
+// Where a test finds a process it must end or watch; nothing for an empty path.
+void writePid(const QString& path, qint64 pid) {
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::WriteOnly))
+        file.write(QByteArray::number(pid));
+}
+
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -129,12 +136,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    if (const QString pidFile = response.value(QLatin1String("pidFile")).toString();
-        !pidFile.isEmpty()) {
-        QFile file(pidFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QByteArray::number(qint64(::getpid())));
-    }
+    writePid(response.value(QLatin1String("pidFile")).toString(), qint64(::getpid()));
     if (response.value(QLatin1String("ignoreTerm")).toBool())
         std::signal(SIGTERM, SIG_IGN);
     if (const int delay = response.value(QLatin1String("delayMs")).toInt(); delay > 0)
@@ -169,17 +171,14 @@ int main(int argc, char** argv) {
 
 #ifndef _WIN32
     if (const int holdMs = response.value(QLatin1String("descendantMs")).toInt(); holdMs > 0) {
-        const QString descendantPidFile =
-            response.value(QLatin1String("descendantPidFile")).toString();
         if (const pid_t descendant = ::fork(); descendant == 0) {
             // Keeps our stdout and stderr open after we exit.
             sleepMs(holdMs);
             writeAll(STDOUT_FILENO, QByteArray("late output from a descendant\n"));
             std::_Exit(0);
-        } else if (descendant > 0 && !descendantPidFile.isEmpty()) {
-            QFile file(descendantPidFile); // so that the test can end it
-            if (file.open(QIODevice::WriteOnly))
-                file.write(QByteArray::number(qint64(descendant)));
+        } else if (descendant > 0) {
+            writePid(response.value(QLatin1String("descendantPidFile")).toString(),
+                     qint64(descendant)); // so that the test can end it
         }
     }
 #endif

@@ -58,6 +58,15 @@ void readRun(QProcess& process, CliRun& run, const QByteArray& earlier = QByteAr
     }
 }
 
+// Waits for the driver to end; one that does not end in time is killed (false).
+bool endsWithin(QProcess& process, int ms) {
+    if (process.waitForFinished(ms))
+        return true;
+    process.kill();
+    process.waitForFinished();
+    return false;
+}
+
 CliRun runCli(const QString& input) {
     QProcess process;
     process.start(QStringLiteral(FAKE_CLI), QStringList());
@@ -66,10 +75,7 @@ CliRun runCli(const QString& input) {
     process.write(input.toUtf8());
     process.closeWriteChannel();
     CliRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-    }
+    endsWithin(process, 60000);
     readRun(process, run);
     return run;
 }
@@ -193,11 +199,7 @@ private Q_SLOTS:
         process.write("select +0\n" + huge + "\nbogus\nquit\n");
         QElapsedTimer clock;
         clock.start();
-        const bool ended = process.waitForFinished(5000);
-        if (!ended) {
-            process.kill();
-            process.waitForFinished();
-        }
+        const bool ended = endsWithin(process, 5000);
         QVERIFY2(ended, "quit left the driver hanging");
         QVERIFY(clock.elapsed() < 5000);
         CliRun run;
@@ -237,11 +239,7 @@ private Q_SLOTS:
             ::kill(pid_t(process.processId()), ending);
         else
             process.closeWriteChannel(); // the driver ends once the command has timed out
-        const bool ended = process.waitForFinished(20000);
-        if (!ended) {
-            process.kill();
-            process.waitForFinished();
-        }
+        const bool ended = endsWithin(process, 20000);
         QVERIFY(ended);
         QTRY_VERIFY_WITH_TIMEOUT(!processRunning(hung), 5000);
         if (processRunning(hung)) // never leave it behind, even when the check fails

@@ -79,32 +79,29 @@ const QStringMatcher& permissionName() {
 // The first "User N:" header for this user. PCRE finds "User" quickly by its first letter,
 // but a pattern that starts at every line start makes it try each line of a long dump; so
 // the word is found first and the header pattern tried from the start of that word's line.
-// The line start is tracked forwards and each line tried once, so a line holding thousands
-// of "User N:" words costs one pass, not one pass per word.
+// The next search starts on the following line, so each line is tried once and a line
+// holding thousands of "User N:" words costs one pass, not one pass per word.
 QRegularExpressionMatch userHeaderFor(const QString& trusted, qint64 userId) {
     static const QRegularExpression word = compiled(QStringLiteral("User\\s+\\d+:"));
     const QString wanted = QString::number(userId);
-    QRegularExpressionMatchIterator words =
-        word.globalMatch(trusted, 0, QRegularExpression::NormalMatch, kTrustedSubject);
-    qsizetype lineStart = 0;
-    qsizetype nextBreak = trusted.indexOf(QLatin1Char('\n')); // first break after lineStart
-    qsizetype triedLine = -1;
-    while (words.hasNext()) {
-        const qsizetype at = words.next().capturedStart(0);
-        while (nextBreak >= 0 && nextBreak < at) {
-            lineStart = nextBreak + 1;
-            nextBreak = trusted.indexOf(QLatin1Char('\n'), lineStart);
-        }
-        if (lineStart == triedLine)
-            continue; // this line's header was already tried
-        triedLine = lineStart;
+    qsizetype from = 0;
+    for (;;) {
+        const QRegularExpressionMatch found = firstMatch(word, trusted, from);
+        if (!found.hasMatch())
+            return {};
+        const qsizetype at = found.capturedStart(0);
+        const qsizetype lineStart =
+            at == 0 ? 0 : trusted.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
         const QRegularExpressionMatch header =
             userHeader().match(trusted, lineStart, QRegularExpression::NormalMatch,
                                QRegularExpression::AnchorAtOffsetMatchOption | kTrustedSubject);
         if (header.hasMatch() && header.capturedView(1) == wanted)
             return header;
+        const qsizetype lineEnd = trusted.indexOf(QLatin1Char('\n'), at);
+        if (lineEnd < 0)
+            return {};
+        from = lineEnd + 1;
     }
-    return {};
 }
 
 PermissionStatus statusOf(QStringView granted) {

@@ -163,9 +163,6 @@ private Q_SLOTS:
     }
 
     void repairsOnEnterAndExitsOnEnter() {
-#if SCREEN_IS_PLACEHOLDER
-        QSKIP("the assistant screen is still the placeholder, which binds no keys");
-#endif
         VirtualDisplay display;
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;

@@ -8,17 +8,13 @@
 # reported as skipped in one line, never as passed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-pkg=${HEZHANG_WINDOWS_PACKAGE:-$root/build/windows/package}
-kit=$root/build/windows/testkit
-fixtures=$root/tests/fixtures
 run_started=$(date +%s)
 
 passed=0
 failed=0
 skipped=0
 # shellcheck source=tools/windows/wine-session.sh
-source "$root/tools/windows/wine-session.sh"
+source tools/windows/wine-session.sh
 
 # ---- checks -----------------------------------------------------------------------------------
 current=

@@ -1,6 +1,10 @@
-# Shared by test.sh and screenshots.sh (sourced, after root, kit and fixtures are set): a private
-# work folder, Wine prefix and X display for this run, and the helpers that drive the package.
-# Everything started is ended by its id when the script exits.
+# Shared by test.sh and screenshots.sh (sourced from the top of the checkout): the package, the
+# test kit and the fixtures; a private work folder, Wine prefix and X display for this run; the
+# helpers that drive the package. Everything started is ended by its id when the script exits.
+root=$PWD
+pkg=${HEZHANG_WINDOWS_PACKAGE:-$root/build/windows/package}
+kit=$root/build/windows/testkit
+fixtures=$root/tests/fixtures
 # shellcheck source=tools/virtual-display.sh
 source "$root/tools/virtual-display.sh"
 pids=()

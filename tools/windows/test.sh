@@ -285,10 +285,6 @@ EOF
 }
 
 check_repair_with_enter_then_exit_0() {
-    if grep -q 'Placeholder until the screen lands' "$root/app/ui/AssistantScreen.cpp"; then
-        reason="the assistant screen is still a placeholder (no panels, no Enter binding)"
-        return 77
-    fi
     if [ ! -f "$pkg/TEST-PACKAGE.txt" ]; then
         reason="the package holds the real adb; this check needs the fake one"
         return 77

@@ -314,7 +314,10 @@ unsigned int HezhangGetDpiForMonitor(HezhangMonitor monitor) {
 }
 
 void HezhangResyncOutputStreams(void) {
-    resyncOutputStreams();
+    // Qt writes through the C streams, which the host may have just reopened (on Windows, on a
+    // new console): flushing sends what was buffered and is all there is to do.
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 } // extern "C"

@@ -20,7 +20,6 @@ HezhangNativeWindow nativeWindowOf(QWidget* view);
 int offerTopLevelMessage(QWidget* view, HezhangNativeWindow window, unsigned int message,
                          uintptr_t wparam, intptr_t lparam, intptr_t* result);
 unsigned int monitorDpi(HezhangMonitor monitor);
-void resyncOutputStreams();
 // Ends the host's message loop with the given code.
 void requestExit(int exitCode);
 

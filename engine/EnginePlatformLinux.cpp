@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 
 namespace hezhang::engine {
 
@@ -39,12 +38,6 @@ unsigned int monitorDpi(HezhangMonitor) {
         return 96;
     }
     return static_cast<unsigned int>(std::lround(96.0 * screen->devicePixelRatio()));
-}
-
-void resyncOutputStreams() {
-    // The standard streams are the process's own descriptors: flushing is all there is to do.
-    std::fflush(stdout);
-    std::fflush(stderr);
 }
 
 void requestExit(int exitCode) {

@@ -16,7 +16,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cwchar>
 
 namespace hezhang::engine {
@@ -109,13 +108,6 @@ unsigned int monitorDpi(HezhangMonitor monitor) {
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
     return dpi > 0 ? unsigned(dpi) : 96u;
-}
-
-void resyncOutputStreams() {
-    // The host reopened the C streams on the new console; what was buffered goes out now and
-    // Qt's messages (written to stderr) follow the new console from here on.
-    std::fflush(stdout);
-    std::fflush(stderr);
 }
 
 void requestExit(int exitCode) {

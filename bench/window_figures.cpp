@@ -7,7 +7,6 @@
 #include "ChildProcess.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -26,17 +25,10 @@ using hezhang::test::stopProcess;
 struct Environment {
     QTemporaryDir home;
     QString display;
-    QString adbPort = QString::number(hezhang::test::freeTcpPort());
+    quint16 adbPort = hezhang::test::freeTcpPort(); // one server for every run
 
     QProcessEnvironment forChild() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("TMPDIR"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), adbPort);
-        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = hezhang::test::privateEnvironment(home.path(), adbPort, display);
         env.insert(QStringLiteral("HEZHANG_REPORT_FIRST_FRAME"), QStringLiteral("1"));
         return env;
     }

@@ -3,7 +3,6 @@
 #include "ChildProcess.h"
 #include "FakeAdb.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -72,25 +71,7 @@ public:
                                       : std::optional<QString>(QString::fromUtf8(display)),
                    home) {}
     Launcher(const QString& program, const std::optional<QString>& display, const QString& home) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // the fake adb's script
-        const QString runtime = home + QStringLiteral("/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("TMPDIR"), home);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::number(freeTcpPort()));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        if (display.has_value() && display->isEmpty()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else if (display.has_value()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            env.insert(QStringLiteral("DISPLAY"), *display);
-        }
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(privateEnvironment(home, freeTcpPort(), display));
         m_process.start(program, QStringList());
     }
     ~Launcher() { stopProcess(m_process); }

@@ -5,13 +5,13 @@
 
 #include "hezhang/engine.h"
 
+class QApplication;
 class QWidget;
 
 namespace hezhang::engine {
 
-// Creates the Qt application object when the process has none yet. The arguments must outlive
-// it (the engine keeps them).
-void ensureApplication(int& argc, char** argv);
+// Sets up the Qt application object the engine has just created for the process.
+void prepareApplication(QApplication* app);
 // Prepares the freshly created view (the application's root widget) for embedding in the
 // host's top-level window.
 void prepareView(QWidget* view);

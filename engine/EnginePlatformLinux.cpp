@@ -11,10 +11,8 @@
 
 namespace hezhang::engine {
 
-void ensureApplication(int& argc, char** argv) {
-    if (QCoreApplication::instance() == nullptr) {
-        new QApplication(argc, argv); // lives as long as the process
-    }
+void prepareApplication(QApplication*) {
+    // The launcher runs Qt's event loop: Qt's defaults hold.
 }
 
 void prepareView(QWidget* view) {

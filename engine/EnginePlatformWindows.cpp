@@ -54,10 +54,7 @@ bool isThemeChange(unsigned int message, intptr_t lparam) {
 
 } // namespace
 
-void ensureApplication(int& argc, char** argv) {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    auto* app = new QApplication(argc, argv); // lives as long as the process
+void prepareApplication(QApplication* app) {
     // Qt runs no loop of its own here: the host's window decides when the process ends.
     app->setQuitOnLastWindowClosed(false);
 }

@@ -4,8 +4,9 @@
 //   idle      CPU time of the launcher's own process over --idle-seconds in the no-phone stage
 //             (the real adb, no phone attached), and its resident memory.
 // Usage: window_bench [--runs N] [--idle-seconds S]
+#include "ChildProcess.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,51 +15,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
-quint16 freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
+using hezhang::test::stopProcess;
 
 struct Environment {
     QTemporaryDir home;
     QString display;
-    QString adbPort = QString::number(freePort());
+    quint16 adbPort = hezhang::test::freeTcpPort(); // one server for every run
 
     QProcessEnvironment forChild() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("TMPDIR"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), adbPort);
-        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = hezhang::test::privateEnvironment(home.path(), adbPort, display);
         env.insert(QStringLiteral("HEZHANG_REPORT_FIRST_FRAME"), QStringLiteral("1"));
         return env;
     }
@@ -80,7 +50,7 @@ double firstFrameMs(const QString& program, const Environment& environment) {
             break;
         }
     }
-    stop(process);
+    stopProcess(process);
     return result;
 }
 
@@ -130,20 +100,13 @@ int main(int argc, char** argv) {
     }
 
     QProcess xvfb;
-    xvfb.start(QStringLiteral(XVFB),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(10000))
-        number += xvfb.readAllStandardOutput();
-    if (number.trimmed().isEmpty()) {
+    Environment environment;
+    environment.display = hezhang::test::startVirtualDisplay(xvfb, QStringLiteral(XVFB));
+    if (environment.display.isEmpty()) {
         std::fprintf(stderr, "window_bench: Xvfb did not start\n");
-        stop(xvfb);
+        stopProcess(xvfb);
         return 1;
     }
-    Environment environment;
-    environment.display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
 
     // One launch first, so that both programs start from warm file caches, and the adb server
     // is up as it is on a machine where the assistant has run before.
@@ -177,14 +140,14 @@ int main(int argc, char** argv) {
     std::printf("idle for %d s: own process %.2f s CPU (%.3f %% of one core), adb children "
                 "%.2f s, resident memory %lld KiB\n",
                 idleSeconds, ownSeconds, 100.0 * ownSeconds / idleSeconds, childSeconds, rss);
-    stop(idle);
+    stopProcess(idle);
 
     // The adb server the launcher started, stopped the way adb itself is asked to.
     QProcess killServer;
     killServer.setProcessEnvironment(environment.forChild());
     killServer.start(QStringLiteral(ADB), {QStringLiteral("kill-server")});
     killServer.waitForFinished(10000);
-    stop(killServer);
-    stop(xvfb);
+    stopProcess(killServer);
+    stopProcess(xvfb);
     return 0;
 }

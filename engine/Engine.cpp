@@ -33,7 +33,8 @@ void fail(const std::string& message) {
     std::fflush(stderr);
 }
 
-// The process's argument vector for the Qt application object, when the engine has to make one.
+// The process's argument vector for the Qt application object, when the engine has to make one
+// (Qt keeps referring to it).
 int g_appArgc = 1;
 char g_appName[] = "hezhang_auto_assistant";
 char* g_appArgv[] = {g_appName, nullptr};
@@ -133,7 +134,9 @@ HezhangEngineRef HezhangEngineCreate(const HezhangEngineProperties* properties) 
         return nullptr;
     }
 
-    ensureApplication(g_appArgc, g_appArgv);
+    if (QCoreApplication::instance() == nullptr) {
+        prepareApplication(new QApplication(g_appArgc, g_appArgv)); // lives as long as the process
+    }
 
     engine->library = std::make_unique<QLibrary>(QFileInfo(libraryFile).absoluteFilePath());
     // Qt keeps type information of the application until the process ends: never unload it.
@@ -314,7 +317,10 @@ unsigned int HezhangGetDpiForMonitor(HezhangMonitor monitor) {
 }
 
 void HezhangResyncOutputStreams(void) {
-    resyncOutputStreams();
+    // Qt writes through the C streams, which the host may have just reopened (on Windows, on a
+    // new console): flushing sends what was buffered and is all there is to do.
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 } // extern "C"

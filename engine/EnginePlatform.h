@@ -5,13 +5,13 @@
 
 #include "hezhang/engine.h"
 
+class QApplication;
 class QWidget;
 
 namespace hezhang::engine {
 
-// Creates the Qt application object when the process has none yet. The arguments must outlive
-// it (the engine keeps them).
-void ensureApplication(int& argc, char** argv);
+// Sets up the Qt application object the engine has just created for the process.
+void prepareApplication(QApplication* app);
 // Prepares the freshly created view (the application's root widget) for embedding in the
 // host's top-level window.
 void prepareView(QWidget* view);
@@ -20,7 +20,6 @@ HezhangNativeWindow nativeWindowOf(QWidget* view);
 int offerTopLevelMessage(QWidget* view, HezhangNativeWindow window, unsigned int message,
                          uintptr_t wparam, intptr_t lparam, intptr_t* result);
 unsigned int monitorDpi(HezhangMonitor monitor);
-void resyncOutputStreams();
 // Ends the host's message loop with the given code.
 void requestExit(int exitCode);
 

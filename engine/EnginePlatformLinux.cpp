@@ -8,14 +8,11 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 
 namespace hezhang::engine {
 
-void ensureApplication(int& argc, char** argv) {
-    if (QCoreApplication::instance() == nullptr) {
-        new QApplication(argc, argv); // lives as long as the process
-    }
+void prepareApplication(QApplication*) {
+    // The launcher runs Qt's event loop: Qt's defaults hold.
 }
 
 void prepareView(QWidget* view) {
@@ -39,12 +36,6 @@ unsigned int monitorDpi(HezhangMonitor) {
         return 96;
     }
     return static_cast<unsigned int>(std::lround(96.0 * screen->devicePixelRatio()));
-}
-
-void resyncOutputStreams() {
-    // The standard streams are the process's own descriptors: flushing is all there is to do.
-    std::fflush(stdout);
-    std::fflush(stderr);
 }
 
 void requestExit(int exitCode) {

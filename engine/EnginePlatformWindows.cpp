@@ -16,7 +16,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cwchar>
 
 namespace hezhang::engine {
@@ -55,10 +54,7 @@ bool isThemeChange(unsigned int message, intptr_t lparam) {
 
 } // namespace
 
-void ensureApplication(int& argc, char** argv) {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    auto* app = new QApplication(argc, argv); // lives as long as the process
+void prepareApplication(QApplication* app) {
     // Qt runs no loop of its own here: the host's window decides when the process ends.
     app->setQuitOnLastWindowClosed(false);
 }
@@ -109,13 +105,6 @@ unsigned int monitorDpi(HezhangMonitor monitor) {
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
     return dpi > 0 ? unsigned(dpi) : 96u;
-}
-
-void resyncOutputStreams() {
-    // The host reopened the C streams on the new console; what was buffered goes out now and
-    // Qt's messages (written to stderr) follow the new console from here on.
-    std::fflush(stdout);
-    std::fflush(stderr);
 }
 
 void requestExit(int exitCode) {

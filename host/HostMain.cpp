@@ -16,8 +16,6 @@ namespace {
 
 // "禾账 Ridi 助手": the window title and the single-instance key.
 constexpr wchar_t kTitle[] = L"\u79BE\u8D26 Ridi \u52A9\u624B";
-constexpr hezhang::host::Point kOrigin{10, 10};
-constexpr hezhang::host::Size kClientSize{960, 660};
 
 // Another copy is running when any top-level window carries exactly our title: bring it back.
 bool activateRunningCopy() {
@@ -62,7 +60,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     traceArguments(project.arguments);
 
     auto window = std::make_unique<HostWindow>(std::move(project));
-    if (!window->open(kTitle, kOrigin, kClientSize)) {
+    if (!window->open(kTitle, kWindowOrigin, kWindowClientSize)) {
         window.reset();
         CoUninitialize();
         return 1;

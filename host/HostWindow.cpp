@@ -7,8 +7,6 @@ namespace hezhang::host {
 
 namespace {
 
-constexpr Size kMinimumClientSize{600, 520};
-
 std::string toUtf8(const std::wstring& text) {
     return utf16ToUtf8(std::u16string(text.begin(), text.end()));
 }

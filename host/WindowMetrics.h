@@ -38,6 +38,12 @@ struct FrameInsets {
 
 inline constexpr unsigned int kBaseDpi = 96;
 
+// The assistant's window in logical pixels, the same for the Windows host and the Linux
+// launcher: where it opens, its client area, and the smallest client area it may be dragged to.
+inline constexpr Point kWindowOrigin{10, 10};
+inline constexpr Size kWindowClientSize{960, 660};
+inline constexpr Size kMinimumClientSize{600, 520};
+
 // Windows' MulDiv: number * numerator / denominator in 64 bits, rounded half away from zero;
 // -1 when the denominator is 0 or the result does not fit an int.
 int mulDiv(int number, int numerator, int denominator);

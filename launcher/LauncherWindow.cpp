@@ -1,10 +1,11 @@
 #include "LauncherWindow.h"
 
+#include "WindowMetrics.h"
+
 #include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 void complain(const char* message) {
     std::fprintf(stderr, "hezhang_auto_assistant: %s\n", message);
     std::fflush(stderr);
-}
-
-int physical(int logical, unsigned int dpi) {
-    return int(std::trunc(logical * (dpi / 96.0)));
 }
 
 } // namespace
@@ -31,7 +28,8 @@ LauncherWindow::~LauncherWindow() {
 bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize) {
     closeEngine();
     setWindowTitle(title);
-    setMinimumSize(minimumClientSize());
+    using hezhang::host::kMinimumClientSize;
+    setMinimumSize(kMinimumClientSize.width, kMinimumClientSize.height);
     resize(clientSize);
     move(origin);
 
@@ -56,9 +54,10 @@ bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize)
         complain("the engine could not be created");
         return false;
     }
-    const unsigned int dpi = HezhangGetDpiForMonitor(nullptr);
-    m_controller = HezhangViewControllerCreate(physical(clientSize.width(), dpi),
-                                               physical(clientSize.height(), dpi), engine);
+    const hezhang::host::Size physical =
+        hezhang::host::scaleLogical(hezhang::host::Size{clientSize.width(), clientSize.height()},
+                                    HezhangGetDpiForMonitor(nullptr));
+    m_controller = HezhangViewControllerCreate(physical.width, physical.height, engine);
     if (m_controller == nullptr) {
         complain("the engine's view could not be created");
         return false;

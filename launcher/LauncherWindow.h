@@ -21,8 +21,6 @@ struct EngineProject {
 class LauncherWindow : public QWidget {
     Q_OBJECT
 public:
-    static QSize minimumClientSize() { return {600, 520}; }
-
     explicit LauncherWindow(EngineProject project);
     ~LauncherWindow() override;
 

@@ -2,6 +2,7 @@
 // has drawn its first frame, and the application library data/app.so running inside it.
 #include "LauncherWindow.h"
 #include "SingleInstance.h"
+#include "WindowMetrics.h"
 
 #include <QApplication>
 
@@ -10,8 +11,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("禾账 Ridi 助手");
-constexpr QPoint kOrigin{10, 10};
-constexpr QSize kClientSize{960, 660};
 
 } // namespace
 
@@ -39,7 +38,10 @@ int main(int argc, char** argv) {
     LauncherWindow window(project);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &LauncherWindow::bringToFront);
-    if (!window.open(kTitle, kOrigin, kClientSize)) {
+    using hezhang::host::kWindowClientSize;
+    using hezhang::host::kWindowOrigin;
+    if (!window.open(kTitle, QPoint(kWindowOrigin.x, kWindowOrigin.y),
+                     QSize(kWindowClientSize.width, kWindowClientSize.height))) {
         return 1;
     }
     const int exitCode = QApplication::exec();

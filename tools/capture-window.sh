@@ -13,18 +13,15 @@ export HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work" ANDROID_ADB_SERVER_PO
 export LANG=zh_CN.UTF-8 QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+source tools/virtual-display.sh
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
     "$adb" kill-server >/dev/null 2>&1 || true
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    stop_virtual_display
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_virtual_display "$work" || { echo "The virtual display did not start." >&2; exit 1; }
 
 capture() { # <name> [env ...]
     local name=$1

@@ -17,27 +17,22 @@ fi
 echo "No display found (\$DISPLAY and \$WAYLAND_DISPLAY are empty): opening the window on a virtual display."
 work=$(mktemp -d)
 screenshot="$work/hezhang_auto_assistant.png"
-# Xvfb picks the first free display number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+source tools/virtual-display.sh
 shot_pid=
 app_pid=
 cleanup() {
     # Everything this script started, by process id.
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
     [ -n "$shot_pid" ] && kill "$shot_pid" 2>/dev/null || true
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    stop_virtual_display
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "The virtual display did not start." >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+if ! start_virtual_display "$work"; then
+    cat "$work/xvfb.log" >&2
+    echo "The virtual display did not start." >&2
+    exit 1
+fi
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 

@@ -1,8 +1,8 @@
 // The launcher end to end on its own virtual display: the real program from a folder laid out as
 // delivered (data/app.so, platform-tools/adb), with the fake adb answering like a phone.
+#include "ChildProcess.h"
 #include "FakeAdb.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,45 +11,17 @@
 
 #include <optional>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace hezhang::test;
 
 namespace {
 
 const QString kTitle = QStringLiteral("禾账 Ridi 助手");
 
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 // An Xvfb of its own, on the first free display number, ended by its process id.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
-        m_process.start(QStringLiteral(XVFB), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1280x900x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
-            out += m_process.readAllStandardOutput();
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok)
-            m_name = QStringLiteral(":%1").arg(number);
-    }
-    ~VirtualDisplay() { stop(m_process); }
+    VirtualDisplay() : m_name(startVirtualDisplay(m_process, QStringLiteral(XVFB))) {}
+    ~VirtualDisplay() { stopProcess(m_process); }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
@@ -64,7 +36,7 @@ public:
         p.setProcessEnvironment(env);
         p.start(program, args);
         if (!p.waitForFinished(10000)) {
-            stop(p);
+            stopProcess(p);
             return {};
         }
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -89,20 +61,6 @@ private:
     QString m_name;
 };
 
-quint16 freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // One launcher process with a private home, temporary folder and adb server port.
 class Launcher {
 public:
@@ -113,28 +71,10 @@ public:
                                       : std::optional<QString>(QString::fromUtf8(display)),
                    home) {}
     Launcher(const QString& program, const std::optional<QString>& display, const QString& home) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // the fake adb's script
-        const QString runtime = home + QStringLiteral("/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("TMPDIR"), home);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::number(freePort()));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        if (display.has_value() && display->isEmpty()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else if (display.has_value()) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            env.insert(QStringLiteral("DISPLAY"), *display);
-        }
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(privateEnvironment(home, freeTcpPort(), display));
         m_process.start(program, QStringList());
     }
-    ~Launcher() { stop(m_process); }
+    ~Launcher() { stopProcess(m_process); }
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
 
@@ -204,9 +144,6 @@ private Q_SLOTS:
     }
 
     void repairsOnEnterAndExitsOnEnter() {
-#if SCREEN_IS_PLACEHOLDER
-        QSKIP("the assistant screen is still the placeholder, which binds no keys");
-#endif
         VirtualDisplay display;
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;

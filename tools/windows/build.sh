@@ -18,21 +18,8 @@ started=$(date +%s)
 
 say() { echo "windows-build: $*"; }
 
-# ---- packages -----------------------------------------------------------------------------
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          cmake ninja-build ccache qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
-          wine xvfb xauth icoutils xdotool imagemagick)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    say "installing ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+# ---- packages (the cross compilers, Wine and the rest are in the project's one list) ---------
+tools/install-deps.sh
 
 # ---- Qt for Windows and QCoro's headers, in the cache ---------------------------------------
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/hezhang

@@ -4,13 +4,9 @@
 # repair: docs/images/windows-<dpi>-<light|dark>.png. Run tools/windows/build.sh first.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-pkg=${HEZHANG_WINDOWS_PACKAGE:-$root/build/windows/package}
-kit=$root/build/windows/testkit
-fixtures=$root/tests/fixtures
-out=${1:-$root/docs/images}
 # shellcheck source=tools/windows/wine-session.sh
-source "$root/tools/windows/wine-session.sh"
+source tools/windows/wine-session.sh
+out=${1:-$root/docs/images}
 
 say() { echo "windows-screenshots: $*"; }
 

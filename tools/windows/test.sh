@@ -8,17 +8,13 @@
 # reported as skipped in one line, never as passed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-pkg=${HEZHANG_WINDOWS_PACKAGE:-$root/build/windows/package}
-kit=$root/build/windows/testkit
-fixtures=$root/tests/fixtures
 run_started=$(date +%s)
 
 passed=0
 failed=0
 skipped=0
 # shellcheck source=tools/windows/wine-session.sh
-source "$root/tools/windows/wine-session.sh"
+source tools/windows/wine-session.sh
 
 # ---- checks -----------------------------------------------------------------------------------
 current=
@@ -289,10 +285,6 @@ EOF
 }
 
 check_repair_with_enter_then_exit_0() {
-    if grep -q 'Placeholder until the screen lands' "$root/app/ui/AssistantScreen.cpp"; then
-        reason="the assistant screen is still a placeholder (no panels, no Enter binding)"
-        return 77
-    fi
     if [ ! -f "$pkg/TEST-PACKAGE.txt" ]; then
         reason="the package holds the real adb; this check needs the fake one"
         return 77

@@ -1,8 +1,13 @@
-# Shared by test.sh and screenshots.sh (sourced, after root, kit and fixtures are set): a private
-# work folder, Wine prefix and X display for this run, and the helpers that drive the package.
-# Everything started is ended by its id when the script exits.
+# Shared by test.sh and screenshots.sh (sourced from the top of the checkout): the package, the
+# test kit and the fixtures; a private work folder, Wine prefix and X display for this run; the
+# helpers that drive the package. Everything started is ended by its id when the script exits.
+root=$PWD
+pkg=${HEZHANG_WINDOWS_PACKAGE:-$root/build/windows/package}
+kit=$root/build/windows/testkit
+fixtures=$root/tests/fixtures
+# shellcheck source=tools/virtual-display.sh
+source "$root/tools/virtual-display.sh"
 pids=()
-xvfb_pid=
 work=$(mktemp -d "${TMPDIR:-/tmp}/hezhang-wine.XXXXXX")
 
 say() { echo "windows-tests: $*"; }
@@ -15,29 +20,13 @@ cleanup() {
     if [ -d "$work/prefix" ]; then
         WINEPREFIX=$work/prefix wineserver -k 2>/dev/null # this run's own server only
     fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop_virtual_display
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-start_display() { # a display of our own: Xvfb picks a free number and reports it
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local i
-    for i in $(seq 100); do
-        if [ -s "$work/display" ] && grep -q '^[0-9]' "$work/display"; then
-            export DISPLAY=":$(head -n1 "$work/display")"
-            return 0
-        fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    return 1
-}
+start_display() { start_virtual_display "$work" 1600x1200x24; }
 
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME=$work/home TMPDIR=$work/tmp

@@ -151,6 +151,11 @@ HezhangStatus FlowStepRow::status() const {
 
 void FlowStepRow::setStep(HezhangStatus status, const QString& label, const QString& caption,
                           bool current) {
+    // Called on every change notification: most of them leave the row as it is.
+    if (status == m_icon->status() && label == m_label && caption == m_caption &&
+        current == m_current) {
+        return;
+    }
     m_icon->setStatus(status);
     m_label = label;
     m_caption = caption;

@@ -12,19 +12,31 @@ namespace hezhang {
 using namespace metrics;
 
 void fillHairline(QPainter& painter, const QRectF& line, const QColor& color) {
+    if (line.isEmpty()) {
+        return;
+    }
     // A 1 px line at a fractional device pixel ratio would cover one or two device rows
-    // depending on where it falls; snap both edges to whole device pixels instead, so that
-    // every line of a card is equally thick.
+    // (or columns) depending on where it falls; snap both edges across the line to whole
+    // device pixels instead, so that every line is equally thick.
     const QTransform toDevice = painter.deviceTransform();
     const QTransform toLogical = toDevice.inverted();
-    const qreal ratio = qMax<qreal>(1.0, toDevice.m22());
-    const qreal top = qRound(toDevice.map(line.topLeft()).y());
-    const qreal bottom = top + qMax(1, qRound(line.height() * ratio));
-    const qreal y0 = toLogical.map(QPointF(0, top)).y();
-    const qreal y1 = toLogical.map(QPointF(0, bottom)).y();
+    QRectF snapped = line;
+    if (line.height() > line.width()) {
+        const qreal ratio = qMax<qreal>(1.0, toDevice.m11());
+        const qreal left = qRound(toDevice.map(line.topLeft()).x());
+        const qreal right = left + qMax(1, qRound(line.width() * ratio));
+        snapped.setLeft(toLogical.map(QPointF(left, 0)).x());
+        snapped.setRight(toLogical.map(QPointF(right, 0)).x());
+    } else {
+        const qreal ratio = qMax<qreal>(1.0, toDevice.m22());
+        const qreal top = qRound(toDevice.map(line.topLeft()).y());
+        const qreal bottom = top + qMax(1, qRound(line.height() * ratio));
+        snapped.setTop(toLogical.map(QPointF(0, top)).y());
+        snapped.setBottom(toLogical.map(QPointF(0, bottom)).y());
+    }
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(line.left(), y0, line.width(), y1 - y0), color);
+    painter.fillRect(snapped, color);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 

@@ -9,8 +9,9 @@ class QPainter;
 
 namespace hezhang {
 
-// Fills a horizontal line whose edges fall on whole device pixels, so that lines keep one
-// thickness at fractional device pixel ratios (1.5 draws each 1 px line 2 device pixels high).
+// Fills a horizontal (or, when taller than wide, vertical) line whose edges across it fall on
+// whole device pixels, so that lines keep one thickness at fractional device pixel ratios (1.5
+// draws each 1 px line 2 device pixels thick).
 void fillHairline(QPainter& painter, const QRectF& line, const QColor& color);
 
 // A full-width card: surface fill, 1 px border, children stacked and stretched to its width

@@ -150,11 +150,10 @@ void BrandTabBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ModalFrame::clippedFill(this, QRectF(rect())), palette.sidebar);
-    painter.setRenderHint(QPainter::Antialiasing, false);
     if (m_compact) {
-        painter.fillRect(QRect(0, height() - 1, width(), 1), palette.border);
+        fillHairline(painter, QRectF(0, height() - 1, width(), 1), palette.border);
     } else {
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), palette.border);
+        fillHairline(painter, QRectF(width() - 1, 0, 1, height()), palette.border);
     }
 }
 

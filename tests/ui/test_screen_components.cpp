@@ -162,6 +162,23 @@ private Q_SLOTS:
             QCOMPARE(thickness, dividers.first());
     }
 
+    void verticalHairlinesKeepOneThicknessAtOneAndAHalf() {
+        QImage image(QSize(90, 12), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(1.5);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            for (int x = 1; x < 56; x += 5)
+                fillHairline(painter, QRectF(x, 0, 1, 8), Qt::black);
+        }
+        // Columns read as rows once the picture is turned.
+        const QList<int> runs =
+            runsOf(image.transformed(QTransform().rotate(90)), 6, QColor(Qt::black));
+        QCOMPARE(runs.size(), 11);
+        for (int thickness : runs)
+            QCOMPARE(thickness, 2);
+    }
+
     void pulsingDotFollowsTheAnimationSetting() {
         Appearance& appearance = Appearance::instance();
         {

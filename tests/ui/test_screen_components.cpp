@@ -15,7 +15,10 @@
 #include "design/ToolButton.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace hezhang;
@@ -210,6 +213,26 @@ private Q_SLOTS:
         QVERIFY(mark.hasLogo());
         mark.setCompact(true);
         QCOMPARE(mark.accessibleName(), QStringLiteral("禾账 Ridi 助手"));
+    }
+
+    void logoComesFromTheFolderTheEngineRegisters() {
+        const QString source = productLogoPath(); // no engine yet: the source tree's copy
+        QTemporaryDir delivered;
+        QTemporaryDir empty;
+        QVERIFY(QDir(delivered.path()).mkpath(QStringLiteral("images")));
+        QVERIFY(QFile::copy(
+            source, delivered.filePath(QStringLiteral("images/hezhang_auto_assistant_logo.png"))));
+
+        QDir::setSearchPaths(QStringLiteral("assets"), {delivered.path()});
+        QCOMPARE(productLogoPath(),
+                 QStringLiteral("assets:images/hezhang_auto_assistant_logo.png"));
+        QVERIFY(!productLogo().isNull());
+        // A folder without the file costs the logo only, never the source tree's copy.
+        QDir::setSearchPaths(QStringLiteral("assets"), {empty.path()});
+        QVERIFY(productLogo().isNull());
+        QVERIFY(!ProductMark().hasLogo());
+        QDir::setSearchPaths(QStringLiteral("assets"), {});
+        QCOMPARE(productLogoPath(), source);
     }
 
     void railLinkKeepsItsLabelWhenCompact() {

@@ -122,9 +122,7 @@ LogSection::LogSection(std::function<void(QWidget*)> copy, QWidget* parent)
 }
 
 void LogSection::setLogText(const QString& text) {
-    if (text != m_log->text()) {
-        m_log->setText(text);
-    }
+    m_log->setText(text);
 }
 
 AdvancedOptions::AdvancedOptions(std::function<void(QWidget*)> copy, std::function<void()> revoke,

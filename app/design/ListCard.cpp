@@ -53,19 +53,22 @@ void ListCard::addChild(QWidget* child) {
     m_layout->addWidget(child);
 }
 
-QPainterPath ListCard::clippedFill(const QWidget* widget, const QRectF& rect) {
+QPainterPath insideRoundedOutline(const QWidget* widget, const QRectF& rect,
+                                  const QWidget* container, qreal radius) {
     QPainterPath fill;
     fill.addRect(rect);
-    for (const QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (const auto* card = qobject_cast<const ListCard*>(w)) {
-            QPainterPath shape;
-            const QRectF inner = QRectF(card->rect()).adjusted(1, 1, -1, -1);
-            shape.addRoundedRect(inner.translated(-QPointF(widget->mapTo(card, QPoint(0, 0)))),
-                                 kCardRadius - 1, kCardRadius - 1);
-            return fill.intersected(shape);
-        }
+    if (container == nullptr) {
+        return fill;
     }
-    return fill;
+    QPainterPath shape;
+    const QRectF inner = QRectF(container->rect()).adjusted(1, 1, -1, -1);
+    shape.addRoundedRect(inner.translated(-QPointF(widget->mapTo(container, QPoint(0, 0)))),
+                         radius - 1, radius - 1);
+    return fill.intersected(shape);
+}
+
+QPainterPath ListCard::clippedFill(const QWidget* widget, const QRectF& rect) {
+    return insideRoundedOutline(widget, rect, nearestAncestor<ListCard>(widget), kCardRadius);
 }
 
 void ListCard::paintEvent(QPaintEvent*) {

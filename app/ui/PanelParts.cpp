@@ -21,13 +21,13 @@ namespace {
 
 constexpr int kActionSpacing = 10;
 
+} // namespace
+
 void heightForWidthPolicy(QWidget* widget) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     widget->setSizePolicy(policy);
 }
-
-} // namespace
 
 ActionRow::ActionRow(QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_primary(new HezhangButton(QString(), HezhangButtonVariant::primary)),

@@ -30,6 +30,9 @@ HezhangButton::HezhangButton(const QString& label, HezhangButtonVariant variant,
 }
 
 void HezhangButton::setLabel(const QString& label) {
+    if (label == m_label) {
+        return;
+    }
     m_label = label;
     setAccessibilityLabel(label);
     updateGeometry();
@@ -42,12 +45,18 @@ void HezhangButton::setVariant(HezhangButtonVariant variant) {
 }
 
 void HezhangButton::setIcon(Glyph glyph) {
+    if (glyph == m_icon) {
+        return;
+    }
     m_icon = glyph;
     updateGeometry();
     update();
 }
 
 void HezhangButton::setShortcutHint(const QString& hint) {
+    if (hint == m_hint) {
+        return;
+    }
     m_hint = hint;
     updateGeometry();
     update();

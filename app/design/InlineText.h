@@ -16,11 +16,7 @@ public:
         QString text;
         TextRole role;
 
-        friend bool operator==(const Span& a, const Span& b) {
-            return a.text == b.text && a.role.size == b.role.size &&
-                   a.role.weight == b.role.weight && a.role.color == b.role.color &&
-                   a.role.monospace == b.role.monospace;
-        }
+        friend bool operator==(const Span&, const Span&) = default;
     };
 
     explicit InlineText(QWidget* parent = nullptr);

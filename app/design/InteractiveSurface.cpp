@@ -75,8 +75,13 @@ InteractiveSurface::InteractiveSurface(QWidget* parent) : QWidget(parent) {
 InteractiveSurface::~InteractiveSurface() = default;
 
 void InteractiveSurface::setOnTap(Action onTap) {
+    const bool had = hasTap();
     m_onTap = std::move(onTap);
-    syncEnabled();
+    // Screens hand their controls a fresh action on every refresh: only a control that turns
+    // enabled or disabled changes its cursor and tells assistive technology.
+    if (hasTap() != had) {
+        syncEnabled();
+    }
 }
 
 void InteractiveSurface::syncEnabled() {

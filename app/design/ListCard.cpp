@@ -12,19 +12,31 @@ namespace hezhang {
 using namespace metrics;
 
 void fillHairline(QPainter& painter, const QRectF& line, const QColor& color) {
+    if (line.isEmpty()) {
+        return;
+    }
     // A 1 px line at a fractional device pixel ratio would cover one or two device rows
-    // depending on where it falls; snap both edges to whole device pixels instead, so that
-    // every line of a card is equally thick.
+    // (or columns) depending on where it falls; snap both edges across the line to whole
+    // device pixels instead, so that every line is equally thick.
     const QTransform toDevice = painter.deviceTransform();
     const QTransform toLogical = toDevice.inverted();
-    const qreal ratio = qMax<qreal>(1.0, toDevice.m22());
-    const qreal top = qRound(toDevice.map(line.topLeft()).y());
-    const qreal bottom = top + qMax(1, qRound(line.height() * ratio));
-    const qreal y0 = toLogical.map(QPointF(0, top)).y();
-    const qreal y1 = toLogical.map(QPointF(0, bottom)).y();
+    QRectF snapped = line;
+    if (line.height() > line.width()) {
+        const qreal ratio = qMax<qreal>(1.0, toDevice.m11());
+        const qreal left = qRound(toDevice.map(line.topLeft()).x());
+        const qreal right = left + qMax(1, qRound(line.width() * ratio));
+        snapped.setLeft(toLogical.map(QPointF(left, 0)).x());
+        snapped.setRight(toLogical.map(QPointF(right, 0)).x());
+    } else {
+        const qreal ratio = qMax<qreal>(1.0, toDevice.m22());
+        const qreal top = qRound(toDevice.map(line.topLeft()).y());
+        const qreal bottom = top + qMax(1, qRound(line.height() * ratio));
+        snapped.setTop(toLogical.map(QPointF(0, top)).y());
+        snapped.setBottom(toLogical.map(QPointF(0, bottom)).y());
+    }
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(line.left(), y0, line.width(), y1 - y0), color);
+    painter.fillRect(snapped, color);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
@@ -41,19 +53,22 @@ void ListCard::addChild(QWidget* child) {
     m_layout->addWidget(child);
 }
 
-QPainterPath ListCard::clippedFill(const QWidget* widget, const QRectF& rect) {
+QPainterPath insideRoundedOutline(const QWidget* widget, const QRectF& rect,
+                                  const QWidget* container, qreal radius) {
     QPainterPath fill;
     fill.addRect(rect);
-    for (const QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (const auto* card = qobject_cast<const ListCard*>(w)) {
-            QPainterPath shape;
-            const QRectF inner = QRectF(card->rect()).adjusted(1, 1, -1, -1);
-            shape.addRoundedRect(inner.translated(-QPointF(widget->mapTo(card, QPoint(0, 0)))),
-                                 kCardRadius - 1, kCardRadius - 1);
-            return fill.intersected(shape);
-        }
+    if (container == nullptr) {
+        return fill;
     }
-    return fill;
+    QPainterPath shape;
+    const QRectF inner = QRectF(container->rect()).adjusted(1, 1, -1, -1);
+    shape.addRoundedRect(inner.translated(-QPointF(widget->mapTo(container, QPoint(0, 0)))),
+                         radius - 1, radius - 1);
+    return fill.intersected(shape);
+}
+
+QPainterPath ListCard::clippedFill(const QWidget* widget, const QRectF& rect) {
+    return insideRoundedOutline(widget, rect, nearestAncestor<ListCard>(widget), kCardRadius);
 }
 
 void ListCard::paintEvent(QPaintEvent*) {

@@ -56,7 +56,7 @@ LogView::~LogView() {
 }
 
 void LogView::setText(const QString& text) {
-    if (text == d->text && d->label->text() == shownText()) {
+    if (text == d->text) {
         return;
     }
     d->text = text;

@@ -16,6 +16,7 @@ public:
     explicit LogView(int maximumHeight, QWidget* parent = nullptr);
     ~LogView() override;
 
+    // The text it already holds again changes nothing.
     void setText(const QString& text);
     QString text() const;
     void setMaximumViewHeight(int maximumHeight);

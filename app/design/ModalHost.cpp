@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/CopiedToast.h"
+#include "design/ListCard.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 
@@ -30,18 +31,7 @@ ModalFrame::ModalFrame(QWidget* content, QWidget* parent) : QWidget(parent), m_c
 }
 
 QPainterPath ModalFrame::clippedFill(const QWidget* widget, const QRectF& rect) {
-    QPainterPath fill;
-    fill.addRect(rect);
-    for (const QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (const auto* frame = qobject_cast<const ModalFrame*>(w)) {
-            QPainterPath shape;
-            const QRectF inner = QRectF(frame->rect()).adjusted(1, 1, -1, -1);
-            shape.addRoundedRect(inner.translated(-QPointF(widget->mapTo(frame, QPoint(0, 0)))),
-                                 kSheetRadius - 1, kSheetRadius - 1);
-            return fill.intersected(shape);
-        }
-    }
-    return fill;
+    return insideRoundedOutline(widget, rect, nearestAncestor<ModalFrame>(widget), kSheetRadius);
 }
 
 void ModalFrame::paintEvent(QPaintEvent*) {
@@ -96,13 +86,7 @@ ModalHost* ModalHost::current(const QWidget* screen) {
 }
 
 ModalHost* ModalHost::enclosing(const QWidget* inside) {
-    for (QWidget* w = inside != nullptr ? inside->parentWidget() : nullptr; w != nullptr;
-         w = w->parentWidget()) {
-        if (auto* host = qobject_cast<ModalHost*>(w)) {
-            return host;
-        }
-    }
-    return nullptr;
+    return inside != nullptr ? nearestAncestor<ModalHost>(inside) : nullptr;
 }
 
 void ModalHost::close() {

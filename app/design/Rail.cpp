@@ -7,7 +7,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -27,16 +26,15 @@ constexpr auto kLogoFile = "hezhang_auto_assistant_logo.png";
 constexpr auto kLogoFile2x = "hezhang_auto_assistant_logo@2x.png";
 
 QString imagesDir() {
-    const QString beside =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/images");
-    if (QFileInfo::exists(beside + QLatin1Char('/') + QLatin1String(kLogoFile))) {
-        return beside;
+    // The engine makes the delivered assets folder the "assets:" prefix.
+    if (!QDir::searchPaths(QStringLiteral("assets")).isEmpty()) {
+        return QStringLiteral("assets:images");
     }
 #ifdef HEZHANG_SOURCE_ASSETS_DIR
-    // Tests and the gallery run from the build tree, next to no delivered assets.
+    // Tests and the gallery run without the engine, from the build tree.
     return QStringLiteral(HEZHANG_SOURCE_ASSETS_DIR "/images");
 #else
-    return beside;
+    return QStringLiteral("assets:images");
 #endif
 }
 
@@ -151,6 +149,11 @@ HezhangStatus FlowStepRow::status() const {
 
 void FlowStepRow::setStep(HezhangStatus status, const QString& label, const QString& caption,
                           bool current) {
+    // Called on every change notification: most of them leave the row as it is.
+    if (status == m_icon->status() && label == m_label && caption == m_caption &&
+        current == m_current) {
+        return;
+    }
     m_icon->setStatus(status);
     m_label = label;
     m_caption = caption;

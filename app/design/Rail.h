@@ -11,8 +11,9 @@ namespace hezhang {
 
 class StatusIcon;
 
-// The application logo: <application>/data/assets/images/hezhang_auto_assistant_logo.png
-// (with its @2x twin), else the copy in the source tree. An empty icon when neither exists.
+// The application logo: "assets:images/hezhang_auto_assistant_logo.png" (with its @2x twin)
+// from the assets folder the engine registers, or, when no engine registered one, the copy in
+// the source tree. An empty icon when the file is missing.
 QIcon productLogo();
 QString productLogoPath();
 

@@ -1,6 +1,7 @@
 #include "design/Sheet.h"
 
 #include "design/Appearance.h"
+#include "design/ListCard.h"
 #include "design/ModalHost.h"
 #include "design/Palette.h"
 #include "design/TextLabel.h"
@@ -38,7 +39,7 @@ SheetHeader::SheetHeader(const QString& title, const QString& subtitle,
 
 void SheetHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), currentPalette().border);
+    fillHairline(painter, QRectF(0, height() - 1, width(), 1), currentPalette().border);
 }
 
 SheetFooter::SheetFooter(QWidget* leading, const QList<QWidget*>& actions, QWidget* parent)
@@ -64,8 +65,7 @@ void SheetFooter::paintEvent(QPaintEvent*) {
     // At the bottom of a dialog the fill follows the frame's rounded corners.
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ModalFrame::clippedFill(this, QRectF(rect())), palette.sidebar);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRect(0, 0, width(), 1), palette.border);
+    fillHairline(painter, QRectF(0, 0, width(), 1), palette.border);
 }
 
 } // namespace hezhang

@@ -30,6 +30,9 @@ void TextLabel::setText(const QString& text) {
 }
 
 void TextLabel::setRole(const TextRole& role) {
+    if (role == m_role) {
+        return;
+    }
     m_role = role;
     setFont(m_role.font());
     changed();

@@ -24,6 +24,7 @@ struct TextRole {
 
     QFont font() const;
     qreal lineHeightPx() const { return size * lineHeight; }
+    friend bool operator==(const TextRole&, const TextRole&) = default;
 
     TextRole withColor(PaletteColor c) const {
         TextRole r = *this;

@@ -21,13 +21,13 @@ namespace {
 
 constexpr int kActionSpacing = 10;
 
+} // namespace
+
 void heightForWidthPolicy(QWidget* widget) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     widget->setSizePolicy(policy);
 }
-
-} // namespace
 
 ActionRow::ActionRow(QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_primary(new HezhangButton(QString(), HezhangButtonVariant::primary)),
@@ -122,9 +122,7 @@ LogSection::LogSection(std::function<void(QWidget*)> copy, QWidget* parent)
 }
 
 void LogSection::setLogText(const QString& text) {
-    if (text != m_log->text()) {
-        m_log->setText(text);
-    }
+    m_log->setText(text);
 }
 
 AdvancedOptions::AdvancedOptions(std::function<void(QWidget*)> copy, std::function<void()> revoke,

@@ -31,12 +31,6 @@ const QString kRecheck = QStringLiteral("重新检测");
 const QString kOpenTutorial = QStringLiteral("打开连接教程");
 const QString kOtherPhone = QStringLiteral("检测其他手机");
 
-void heightForWidthPolicy(QWidget* widget) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    widget->setSizePolicy(policy);
-}
-
 // ---- busy ----------------------------------------------------------------------------------
 
 class BusyPanel : public Panel {

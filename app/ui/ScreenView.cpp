@@ -111,10 +111,9 @@ FlowRail::FlowRail(const ScreenCommands* commands, QWidget* parent)
     auto* privacy = new QVBoxLayout(m_privacy);
     privacy->setContentsMargins(0, 10, 0, 0);
     privacy->setSpacing(10);
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setObjectName(QStringLiteral("rail-privacy-line"));
-    privacy->addWidget(line);
+    m_privacyLine = new QWidget;
+    m_privacyLine->setFixedHeight(1);
+    privacy->addWidget(m_privacyLine);
     auto* note = new QHBoxLayout;
     note->setContentsMargins(kRailPaddingX, 0, 0, 0);
     note->setSpacing(6);
@@ -155,10 +154,9 @@ void FlowRail::paintEvent(QPaintEvent*) {
     const Palette& palette = currentPalette();
     QPainter painter(this);
     painter.fillRect(rect(), palette.sidebar);
-    painter.fillRect(QRect(width() - 1, 0, 1, height()), palette.border);
+    fillHairline(painter, QRectF(width() - 1, 0, 1, height()), palette.border);
     if (m_privacy->isVisible()) {
-        const QWidget* line = m_privacy->findChild<QWidget*>(QStringLiteral("rail-privacy-line"));
-        const QRect r(line->mapTo(this, QPoint(0, 0)), line->size());
+        const QRect r(m_privacyLine->mapTo(this, QPoint(0, 0)), m_privacyLine->size());
         fillHairline(painter,
                      QRectF(r.left() + kRailPaddingX, r.top(), r.width() - kRailPaddingX, 1),
                      palette.border);

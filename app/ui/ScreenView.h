@@ -49,6 +49,8 @@ private:
     RailLink* m_tutorial;
     RailLink* m_log;
     QWidget* m_privacy;
+    // Holds the place of the line the rail paints above the note.
+    QWidget* m_privacyLine = nullptr;
     bool m_compact = false;
 };
 

@@ -68,16 +68,10 @@ void BrandTab::paintSurface(QPainter& painter, const InteractionState& state) {
     const Palette& palette = currentPalette();
     const QRectF box(rect());
     if (m_selected || state.hovered) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_selected ? palette.selected : palette.hover);
-        painter.drawRoundedRect(box, kControlRadius, kControlRadius);
+        paintControlFill(painter, box, m_selected ? palette.selected : palette.hover);
     }
     if (state.focused) {
-        const qreal inset = kFocusRingWidth / 2;
-        painter.setPen(QPen(palette.accent, kFocusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kControlRadius - inset,
-                                kControlRadius - inset);
+        paintFocusRing(painter, box, palette.accent);
     }
     const QFont font = tabFont(m_selected);
     const QFontMetricsF metrics(font);
@@ -156,11 +150,10 @@ void BrandTabBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ModalFrame::clippedFill(this, QRectF(rect())), palette.sidebar);
-    painter.setRenderHint(QPainter::Antialiasing, false);
     if (m_compact) {
-        painter.fillRect(QRect(0, height() - 1, width(), 1), palette.border);
+        fillHairline(painter, QRectF(0, height() - 1, width(), 1), palette.border);
     } else {
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), palette.border);
+        fillHairline(painter, QRectF(width() - 1, 0, 1, height()), palette.border);
     }
 }
 

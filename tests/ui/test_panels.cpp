@@ -79,6 +79,17 @@ bool hasAutoDetect(QWidget* panel) {
     return indicator != nullptr && indicator->isVisibleTo(panel);
 }
 
+// Counts the layout requests a widget receives while it lives.
+struct LayoutRequests : QObject {
+    explicit LayoutRequests(QWidget* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(hezhang::ScreenModel)
@@ -463,6 +474,23 @@ private Q_SLOTS:
         QVERIFY(rig.panel() != panel);
         QVERIFY(!rig.panel()->findChild<ExpandableSection*>()->isExpanded());
         QVERIFY(!texts(rig.panel()).contains(text));
+    }
+
+    // The controller notifies far more often than the screen changes: a notification that
+    // changes nothing must not send the body to be measured and laid out again.
+    void unchangedNotificationLaysNothingOut_data() { panelPerStage_data(); }
+    void unchangedNotificationLaysNothingOut() {
+        QFETCH(ScreenModel, model);
+        PanelRig rig(model.stage);
+        rig.set([&](ScreenModel& m) { m = model; });
+        // A new panel settles over a few turns of the event loop.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        LayoutRequests column(rig.view->body()->scrollArea()->widget());
+        LayoutRequests panel(rig.view->body()->stagePanel());
+        for (int i = 0; i < 3; ++i)
+            rig.set([](ScreenModel&) {});
+        QCOMPARE(column.count + panel.count, 0);
     }
 
     void keysReachTheScreen() {

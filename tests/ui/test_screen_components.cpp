@@ -15,7 +15,10 @@
 #include "design/ToolButton.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace hezhang;
@@ -162,6 +165,23 @@ private Q_SLOTS:
             QCOMPARE(thickness, dividers.first());
     }
 
+    void verticalHairlinesKeepOneThicknessAtOneAndAHalf() {
+        QImage image(QSize(90, 12), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(1.5);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            for (int x = 1; x < 56; x += 5)
+                fillHairline(painter, QRectF(x, 0, 1, 8), Qt::black);
+        }
+        // Columns read as rows once the picture is turned.
+        const QList<int> runs =
+            runsOf(image.transformed(QTransform().rotate(90)), 6, QColor(Qt::black));
+        QCOMPARE(runs.size(), 11);
+        for (int thickness : runs)
+            QCOMPARE(thickness, 2);
+    }
+
     void pulsingDotFollowsTheAnimationSetting() {
         Appearance& appearance = Appearance::instance();
         {
@@ -193,6 +213,26 @@ private Q_SLOTS:
         QVERIFY(mark.hasLogo());
         mark.setCompact(true);
         QCOMPARE(mark.accessibleName(), QStringLiteral("禾账 Ridi 助手"));
+    }
+
+    void logoComesFromTheFolderTheEngineRegisters() {
+        const QString source = productLogoPath(); // no engine yet: the source tree's copy
+        QTemporaryDir delivered;
+        QTemporaryDir empty;
+        QVERIFY(QDir(delivered.path()).mkpath(QStringLiteral("images")));
+        QVERIFY(QFile::copy(
+            source, delivered.filePath(QStringLiteral("images/hezhang_auto_assistant_logo.png"))));
+
+        QDir::setSearchPaths(QStringLiteral("assets"), {delivered.path()});
+        QCOMPARE(productLogoPath(),
+                 QStringLiteral("assets:images/hezhang_auto_assistant_logo.png"));
+        QVERIFY(!productLogo().isNull());
+        // A folder without the file costs the logo only, never the source tree's copy.
+        QDir::setSearchPaths(QStringLiteral("assets"), {empty.path()});
+        QVERIFY(productLogo().isNull());
+        QVERIFY(!ProductMark().hasLogo());
+        QDir::setSearchPaths(QStringLiteral("assets"), {});
+        QCOMPARE(productLogoPath(), source);
     }
 
     void railLinkKeepsItsLabelWhenCompact() {

@@ -105,7 +105,7 @@ void hangingPhone(FakeAdb& adb, const QString& pidFile) {
 class LoopbackListener {
 public:
     LoopbackListener() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); // the driver must not inherit it
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -18,7 +18,7 @@ namespace {
 class LoopbackSocket {
 public:
     LoopbackSocket(int family, bool listening) {
-        m_fd = ::socket(family, SOCK_STREAM, 0);
+        m_fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_fd < 0)
             return;
         sockaddr_storage address{};

@@ -126,7 +126,10 @@ QCoro::Task<QString> AdbClient::prepare() {
 
 QCoro::Task<QList<AdbDevice>> AdbClient::listDevices() {
     const QStringList arguments{QStringLiteral("devices"), QStringLiteral("-l")};
+    m_listingStartedServer = false;
     const AdbCommandResult r = co_await run(arguments);
+    m_listingStartedServer =
+        r.standardError.contains(QLatin1String("daemon not running; starting now"));
     co_return parseDeviceList(r.standardOutput);
 }
 

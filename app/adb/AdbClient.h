@@ -37,6 +37,8 @@ public:
     QCoro::Task<QString> prepare();
 
     QCoro::Task<QList<AdbDevice>> listDevices();
+    // The latest listing found no adb server running and started one.
+    bool listingStartedServer() const { return m_listingStartedServer; }
     QCoro::Task<AdbDevice> describeDevice(AdbDevice device);
 
     QCoro::Task<PhoneInspection> inspect(AdbDevice device);
@@ -54,6 +56,7 @@ private:
                                           QString startFailure);
 
     std::unique_ptr<AdbToolchain> m_toolchain;
+    bool m_listingStartedServer = false;
 };
 
 } // namespace hezhang

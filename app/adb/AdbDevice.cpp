@@ -31,6 +31,17 @@ QString AdbDevice::displayName() const {
     return parts.isEmpty() ? QStringLiteral("Android 手机") : parts.join(QLatin1Char(' '));
 }
 
+bool AdbDevice::isEmulator() const {
+    static const QString prefix = QStringLiteral("emulator-");
+    if (!serial.startsWith(prefix) || serial.size() == prefix.size())
+        return false;
+    for (qsizetype i = prefix.size(); i < serial.size(); ++i) {
+        if (serial.at(i) < QLatin1Char('0') || serial.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 QString maskedSerial(const QString& serial) {
     const QString bullets = QStringLiteral("••••");
     return serial.size() >= 5 ? bullets + serial.right(4) : bullets;

@@ -28,9 +28,15 @@ struct AdbDevice {
     QString manufacturer;
     QString androidVersion;
     std::optional<RomInfo> rom;
+    // The state as adb printed it ("device", "authorizing", "no permissions", "recovery", ...).
+    QString stateWord = QString();
 
     // Manufacturer and model joined by a space, or "Android 手机" when both are empty.
     QString displayName() const;
+    // adb's own name for an emulator: "emulator-" and the console port.
+    bool isEmulator() const;
+    // Linux: the PC user may not open the phone's USB interface (udev rule, plugdev group).
+    bool lacksUsbPermission() const { return stateWord == QLatin1String("no permissions"); }
 
     friend bool operator==(const AdbDevice&, const AdbDevice&) = default;
 };

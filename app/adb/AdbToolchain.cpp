@@ -9,12 +9,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QScopeGuard>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace hezhang {
 
 namespace {
 
 constexpr qint64 hashChunkSize = 1 << 20;
+// Far beyond what hashing the tool takes on any working disk.
+constexpr std::chrono::seconds verifyTimeLimit{60};
 
 #ifdef Q_OS_WIN
 const QStringList kCheckedFiles{QStringLiteral("adb.exe"), QStringLiteral("AdbWinApi.dll"),
@@ -42,6 +59,74 @@ bool fileExists(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
 }
+
+struct FileToCheck {
+    QString name;
+    QString path;
+    QString digest;
+};
+
+struct CheckOutcome {
+    enum Problem { none, missing, damaged, unreadable } problem = none;
+    QString text; // the file name, or the system's error text
+};
+
+// Opens a regular file for reading and nothing else: a FIFO, a socket or a device in its place
+// would block the open or the reads for ever. Linked files count by what they point to.
+CheckOutcome openRegular(QFile& file, const FileToCheck& f) {
+    if (!QFileInfo(f.path).isFile())
+        return {CheckOutcome::damaged, f.name};
+#ifdef Q_OS_UNIX
+    // Swapped for a FIFO since the look above, the file still cannot hold the open.
+    const int fd = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {CheckOutcome::unreadable, QString::fromLocal8Bit(std::strerror(errno))};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {CheckOutcome::damaged, f.name};
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {CheckOutcome::unreadable, file.errorString()};
+    }
+#else
+    file.setFileName(f.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {CheckOutcome::unreadable, file.errorString()};
+#endif
+    return {};
+}
+
+// Every file in order, stopping at the first problem. Runs on a worker thread.
+CheckOutcome checkFiles(const QList<FileToCheck>& files) {
+    for (const FileToCheck& f : files) {
+        if (!fileExists(f.path))
+            return {CheckOutcome::missing, f.name};
+        QFile file;
+        if (const CheckOutcome opened = openRegular(file, f); opened.problem != CheckOutcome::none)
+            return opened;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.read(hashChunkSize);
+            if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+                return {CheckOutcome::unreadable, file.errorString()};
+            if (chunk.isEmpty())
+                break;
+            hash.addData(chunk);
+        }
+        if (f.digest != QString::fromLatin1(hash.result().toHex()))
+            return {CheckOutcome::damaged, f.name};
+    }
+    return {};
+}
+
+// What the worker leaves for the waiting start-up; the waiter may be gone by then.
+struct CheckState {
+    std::mutex mutex;
+    std::optional<CheckOutcome> outcome;
+    Wakeup* target = nullptr;
+};
 
 } // namespace
 
@@ -98,25 +183,46 @@ QString AdbToolchain::locate() const {
 QCoro::Task<> AdbToolchain::verify() {
     const QString path = executable();
     const QString dir = path.left(path.lastIndexOf(separator()));
-    for (const QString& name : m_options.files) {
-        const QString filePath = dir + separator() + name;
-        if (!fileExists(filePath))
-            throw ToolchainError(QStringLiteral("手机连接组件缺少文件：") + name);
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw LinkError(file.errorString());
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        while (!file.atEnd()) {
-            const QByteArray chunk = file.read(hashChunkSize);
-            if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
-                throw LinkError(file.errorString());
-            hash.addData(chunk);
-            co_await asyncDelay(0ms); // let the event loop breathe between chunks
-        }
-        const QString digest = QString::fromLatin1(hash.result().toHex());
-        if (m_options.digests.value(name) != digest)
-            throw ToolchainError(QStringLiteral("手机连接组件文件损坏：") + name);
+    QList<FileToCheck> files;
+    for (const QString& name : m_options.files)
+        files.append({name, dir + separator() + name, m_options.digests.value(name)});
+
+    // The files are read on a thread of their own: a disk or share that stops answering
+    // must not freeze the window, and the wait for it is bounded.
+    const auto shared = std::make_shared<CheckState>();
+    Wakeup done;
+    shared->target = &done;
+    const auto forget = qScopeGuard([&] {
+        const std::lock_guard lock(shared->mutex);
+        shared->target = nullptr;
+    });
+    std::thread([shared, files] {
+        CheckOutcome outcome = checkFiles(files);
+        const std::lock_guard lock(shared->mutex);
+        shared->outcome = std::move(outcome);
+        if (shared->target)
+            QMetaObject::invokeMethod(shared->target, &Wakeup::fire, Qt::QueuedConnection);
+    }).detach();
+    co_await done.wait(verifyTimeLimit);
+
+    CheckOutcome outcome;
+    {
+        const std::lock_guard lock(shared->mutex);
+        if (!shared->outcome)
+            throw LinkError(QStringLiteral("读取手机连接组件超时"));
+        outcome = *shared->outcome;
     }
+    switch (outcome.problem) {
+    case CheckOutcome::none:
+        co_return;
+    case CheckOutcome::missing:
+        throw ToolchainError(QStringLiteral("手机连接组件缺少文件：") + outcome.text);
+    case CheckOutcome::damaged:
+        throw ToolchainError(QStringLiteral("手机连接组件文件损坏：") + outcome.text);
+    case CheckOutcome::unreadable:
+        break;
+    }
+    throw LinkError(outcome.text);
 }
 
 QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,

@@ -82,18 +82,47 @@ std::optional<RomInfo> detectRomIn(const QString& trustedProperties) {
 AdbDeviceState stateFromWord(const QString& word) {
     if (word == QLatin1String("device"))
         return AdbDeviceState::ready;
-    if (word == QLatin1String("unauthorized"))
+    // "authorizing": the phone shows its allow prompt right now.
+    if (word == QLatin1String("unauthorized") || word == QLatin1String("authorizing"))
         return AdbDeviceState::unauthorized;
-    if (word == QLatin1String("offline"))
+    // "connecting": the link is coming up or falling apart; either way it is not steady yet.
+    if (word == QLatin1String("offline") || word == QLatin1String("connecting"))
         return AdbDeviceState::offline;
     return AdbDeviceState::unsupported; // recovery, sideload, bootloader, "no permissions", ...
+}
+
+// Every state adb prints in its listing. A serial may hold spaces (a wireless serial such as
+// "adb-R5CT1234 (2)._adb-tls-connect._tcp"), so the state is found by its word, not its column.
+bool isStateWord(const QString& word) {
+    static const QStringList words{
+        QStringLiteral("device"),      QStringLiteral("unauthorized"), QStringLiteral("offline"),
+        QStringLiteral("authorizing"), QStringLiteral("connecting"),   QStringLiteral("bootloader"),
+        QStringLiteral("recovery"),    QStringLiteral("rescue"),       QStringLiteral("sideload"),
+        QStringLiteral("host"),        QStringLiteral("detached"),     QStringLiteral("unknown")};
+    return words.contains(word);
+}
+
+struct Word {
+    QString text;
+    qsizetype at;
+};
+
+QList<Word> wordsOf(const QString& line) {
+    static const QRegularExpression word = compiled(QStringLiteral("\\S+"));
+    QList<Word> words;
+    QRegularExpressionMatchIterator it = word.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(0), m.capturedStart(0)});
+    }
+    return words;
 }
 
 } // namespace
 
 QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
-    static const QRegularExpression fieldSeparator = compiled(QStringLiteral("\\s+"));
     const QString modelPrefix = QStringLiteral("model:");
+    const QString noPermissions = QStringLiteral("no permissions");
 
     QList<AdbDevice> devices;
     const QStringList lines = splitLines(devicesOutput);
@@ -101,17 +130,38 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
         const QString line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1String("List of devices")))
             continue;
-        const QStringList fields = line.split(fieldSeparator, Qt::SkipEmptyParts);
-        if (fields.size() < 2)
+        const QList<Word> words = wordsOf(line);
+        if (words.size() < 2)
             continue;
 
+        // The first known state word after the serial; else the second column, as before.
+        qsizetype state = 1;
+        qsizetype attributes = 2;
+        QString stateWord = words.at(1).text;
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            if (isStateWord(words.at(i).text)) {
+                state = i;
+                attributes = i + 1;
+                stateWord = words.at(i).text;
+                break;
+            }
+            if (words.at(i).text == QLatin1String("no") && i + 1 < words.size() &&
+                words.at(i + 1).text.startsWith(QLatin1String("permissions"))) {
+                state = i;
+                attributes = i + 2;
+                stateWord = noPermissions;
+                break;
+            }
+        }
+
         AdbDevice device;
-        device.serial = fields.at(0);
-        device.state = stateFromWord(fields.at(1));
-        for (qsizetype i = 2; i < fields.size(); ++i) {
-            if (fields.at(i).startsWith(modelPrefix)) {
+        device.serial = line.left(words.at(state).at).trimmed();
+        device.state = stateFromWord(stateWord);
+        device.stateWord = stateWord;
+        for (qsizetype i = attributes; i < words.size(); ++i) {
+            if (words.at(i).text.startsWith(modelPrefix)) {
                 // adb writes spaces in the model as underscores; the last attribute wins.
-                device.model = fields.at(i).mid(modelPrefix.size());
+                device.model = words.at(i).text.mid(modelPrefix.size());
                 device.model.replace(QLatin1Char('_'), QLatin1Char(' '));
             }
         }
@@ -133,6 +183,7 @@ AdbDevice describeFromProperties(const AdbDevice& listed, const QString& getprop
     AdbDevice described;
     described.serial = listed.serial;
     described.state = listed.state;
+    described.stateWord = listed.stateWord;
     // The properties replace what the list said, even when they are absent.
     described.manufacturer = knownProperty(properties, Known::manufacturer);
     described.model = knownProperty(properties, Known::model);

@@ -17,7 +17,49 @@ namespace {
 constexpr qsizetype maxEchoedLength = 200;
 
 QString echoed(const QString& line) {
-    return line.size() <= maxEchoedLength ? line : line.left(maxEchoedLength) + QStringLiteral("…");
+    if (line.size() <= maxEchoedLength)
+        return line;
+    // Never between the two halves of a surrogate pair.
+    qsizetype cut = maxEchoedLength;
+    if (line.at(cut - 1).isHighSurrogate() && line.at(cut).isLowSurrogate())
+        --cut;
+    return line.left(cut) + QStringLiteral("…");
+}
+
+// Strict JSON readers refuse an unpaired surrogate; whatever reached a text, none leaves here.
+QString pairedOnly(const QString& text) {
+    QString clean = text; // copied only when a character changes
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        if (clean.at(i).isHighSurrogate() && i + 1 < clean.size() &&
+            clean.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (clean.at(i).isSurrogate())
+            clean[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return clean;
+}
+
+QJsonValue pairedOnly(const QJsonValue& value);
+
+QJsonObject pairedOnly(const QJsonObject& object) {
+    QJsonObject clean;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        clean.insert(pairedOnly(it.key()), pairedOnly(it.value()));
+    return clean;
+}
+
+QJsonValue pairedOnly(const QJsonValue& value) {
+    if (value.isString())
+        return pairedOnly(value.toString());
+    if (value.isObject())
+        return pairedOnly(value.toObject());
+    if (value.isArray()) {
+        QJsonArray clean;
+        for (const QJsonValue& item : value.toArray())
+            clean.append(pairedOnly(item));
+        return clean;
+    }
+    return value;
 }
 
 // A device number: plain decimal digits only, at most six of them.
@@ -65,9 +107,14 @@ QJsonValue inspectionJson(const std::optional<PhoneInspection>& i) {
 QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
     if (!f)
         return QJsonValue::Null;
+    const QJsonValue holder =
+        f->holder ? QJsonValue(QJsonObject{{QStringLiteral("pid"), f->holder->pid},
+                                           {QStringLiteral("program"), f->holder->program}})
+                  : QJsonValue(QJsonValue::Null);
     return QJsonObject{{QStringLiteral("code"), errorCodeName(f->code)},
                        {QStringLiteral("title"), f->title},
-                       {QStringLiteral("message"), f->message}};
+                       {QStringLiteral("message"), f->message},
+                       {QStringLiteral("holder"), holder}};
 }
 
 } // namespace
@@ -87,6 +134,8 @@ QJsonObject CliDriver::snapshot() {
     for (const AdbDevice& d : c.devices())
         devices.append(QJsonObject{{QStringLiteral("serial"), maskedSerial(d.serial)},
                                    {QStringLiteral("state"), stateName(d.state)},
+                                   {QStringLiteral("adbState"), d.stateWord},
+                                   {QStringLiteral("emulator"), d.isEmulator()},
                                    {QStringLiteral("displayName"), d.displayName()}});
     // Only the lines added since the previous object (the log itself keeps the last 80).
     const qint64 fresh = std::min<qint64>(c.logLinesAppended() - m_logSeen, c.logLines().size());
@@ -109,7 +158,7 @@ QJsonObject CliDriver::snapshot() {
 }
 
 void CliDriver::emitLine(const QJsonObject& object) {
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = QJsonDocument(pairedOnly(object)).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
     std::fflush(m_out);
 }

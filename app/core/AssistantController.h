@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -66,7 +67,7 @@ public:
 
     // Failure classification and the diagnostic log.
     AssistantFailure classifyFailure(const AdbException& e, bool startup = false,
-                                     bool grant = false);
+                                     bool grant = false, bool revoke = false);
     static bool isUnauthorizedError(const AdbException& e);
     static bool isTransientLinkError(const AdbException& e);
     QString maskSensitive(const QString& text) const;
@@ -82,6 +83,11 @@ public:
     const std::optional<QString>& pinnedSerial() const { return m_pinnedSerial; }
     bool hasBackgroundTimer() const;
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Who holds the adb server's port; the system is asked unless a test says otherwise.
+    using PortHolderFinder = std::function<std::optional<PortHolder>()>;
+    void setPortHolderFinder(PortHolderFinder finder) { m_portHolderFinder = std::move(finder); }
+    // "占用手机连接的程序：" + path + "（进程 " + id + "）", unmasked.
+    static QString holderLine(const PortHolder& holder);
 
 private:
     explicit AssistantController(std::unique_ptr<AdbClient> client);
@@ -98,6 +104,11 @@ private:
     void applyInspection(const PhoneInspection& inspection);
     void applyVerdict(const PhoneInspection& inspection, const VersionVerdict& verdict);
     void recordInspection(const PhoneInspection& inspection);
+
+    std::optional<PortHolder> portHolder();
+    AssistantFailure withHolder(AssistantFailure failure, const std::optional<PortHolder>& holder);
+    // A background listing on which adb had to start its server again.
+    void noteServerRestart();
 
     QCoro::Task<std::optional<PhoneInspection>> precheckTarget(PhoneInspection previous,
                                                                qint64 generation, bool forRevoke);
@@ -120,6 +131,14 @@ private:
     std::vector<std::pair<int, Observer>> m_observers;
     int m_nextObserverId = 1;
     Clock m_clock;
+    PortHolderFinder m_portHolderFinder;
+    std::vector<std::chrono::system_clock::time_point> m_serverRestarts;
 };
+
+// The PC user's folder masked in any text: /home/<name>, /Users/<name>, <drive>:\Users\<name>
+// (either slash, any case), and the running user's own home folder wherever it lies.
+QString maskUserFolders(const QString& text);
+// The running user's home folder in each of its spellings; group 1 is all but the name.
+QList<QRegularExpression> homeFolderPatterns(const QString& homePath);
 
 } // namespace hezhang

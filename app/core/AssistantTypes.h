@@ -1,6 +1,10 @@
 #pragma once
 
+#include "adb/PortHolder.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace hezhang {
 
@@ -46,6 +50,9 @@ struct AssistantFailure {
     QString title;
     QString message;
     QString detail; // masked technical text; logged, never shown
+    // The program that holds the adb server's port, when that is what failed and it is known;
+    // its path masked like every text.
+    std::optional<PortHolder> holder = std::nullopt;
 
     friend bool operator==(const AssistantFailure&, const AssistantFailure&) = default;
 };

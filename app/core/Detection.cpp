@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace hezhang {
 
 namespace {
@@ -49,6 +51,8 @@ QCoro::Task<> AssistantController::detect(bool manual) {
             enterFailure(classifyFailure(*error));
         else
             appendLog(kBackgroundFailed + error->message());
+    } else if (!manual && m_client->listingStartedServer()) {
+        noteServerRestart();
     }
     setBusy(false, manual || m_stage != before);
 }
@@ -68,10 +72,16 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     m_inspection.reset();
 
     if (manual || !m_pinnedSerial) {
+        // An emulator is never chosen over a phone on the cable: it counts only when no phone
+        // is listed at all.
+        const bool phoneListed = std::any_of(listed.begin(), listed.end(),
+                                             [](const AdbDevice& d) { return !d.isEmulator(); });
         QList<AdbDevice> ready;
         bool unauthorized = false;
         bool offline = false;
         for (const AdbDevice& d : listed) {
+            if (phoneListed && d.isEmulator())
+                continue;
             if (d.state == AdbDeviceState::ready)
                 ready.append(d);
             unauthorized = unauthorized || d.state == AdbDeviceState::unauthorized;

@@ -2,6 +2,8 @@
 #include "AssistantController.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -25,6 +27,18 @@ AssistantFailure failureFor(AssistantErrorCode code, const QString& detail) {
         return {code, QStringLiteral("手机拒绝了这次设置"),
                 QStringLiteral("请检查 USB 调试授权和手机品牌相关的开发者选项，然后重试。"),
                 detail};
+    case AssistantErrorCode::adbServerFailed:
+        return {code, QStringLiteral("手机连接被其他软件占用"),
+                QStringLiteral("电脑上另一个手机软件正在使用手机连接。请先退出它，然后重新检测。"),
+                detail};
+    case AssistantErrorCode::packageMissing:
+        return {code, QStringLiteral("手机上找不到禾账"),
+                QStringLiteral("请确认禾账安装在手机当前使用的用户中（不是分身或第二空间），"
+                               "然后重新检测。"),
+                detail};
+    case AssistantErrorCode::permissionNotDeclared:
+        return {code, QStringLiteral("当前禾账版本不支持自动恢复"),
+                QStringLiteral("请将禾账更新到 4.5.1-1212 或更高版本，然后重新检测。"), detail};
     default:
         return {AssistantErrorCode::unknown, QStringLiteral("暂时无法完成修复"),
                 QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),
@@ -44,28 +58,109 @@ QString outputOf(const AdbException& e) {
     return e.result() ? e.result()->combinedOutput() : QString();
 }
 
+// adb's own words when its server cannot be reached or started: another adb of a different
+// version, a port taken by someone else, a server that answers nonsense. Windows prints the
+// socket errors in the user's language, so only their numbers are matched.
+bool namesServerTrouble(const QString& lower) {
+    return containsAny(lower,
+                       {"doesn't match this client", "smartsocket", "cannot bind",
+                        "failed to start daemon", "cannot connect to daemon", "protocol fault",
+                        "could not read ok from adb server", "(10048)", "(10013)"});
+}
+
+const QString kHolderLine = QStringLiteral("占用手机连接的程序：");
+
+bool samePath(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    return !ca.isEmpty() && ca.compare(cb, cs) == 0;
+}
+
 } // namespace
 
 AssistantFailure AssistantController::classifyFailure(const AdbException& e, bool startup,
-                                                      bool grant) {
+                                                      bool grant, bool revoke) {
     const QString raw = e.result() ? e.result()->combinedOutput() : e.message();
     const QString detail = maskSensitive(raw);
     appendLog(QStringLiteral("操作失败：") + detail);
 
     const QString lower = detail.toLower();
+    const bool changesPermission = grant || revoke;
     AssistantErrorCode code = AssistantErrorCode::unknown;
-    if (e.timedOut())
+    std::optional<PortHolder> holder;
+    if (e.timedOut()) {
         code = AssistantErrorCode::timeout;
-    else if (startup)
+        // A start-up that hangs while another program sits on adb's port is that program's doing.
+        if (startup && (holder = portHolder()))
+            code = AssistantErrorCode::adbServerFailed;
+    } else if (namesServerTrouble(lower)) {
+        code = AssistantErrorCode::adbServerFailed;
+        holder = portHolder();
+    } else if (changesPermission && containsAny(lower, {"unknown package", "no uid for"})) {
+        code = AssistantErrorCode::packageMissing;
+    } else if (grant && lower.contains(QLatin1String("has not requested permission"))) {
+        code = AssistantErrorCode::permissionNotDeclared;
+    } else if (startup) {
         code = AssistantErrorCode::adbUnavailable;
-    else if (lower.contains(QLatin1String("error: closed")) || // adb: the link died on open
-             (lower.contains(QLatin1String("device")) &&
-              containsAny(lower, {"offline", "not found", "closed"})))
+    } else if (lower.contains(QLatin1String("error: closed")) || // adb: the link died on open
+               (lower.contains(QLatin1String("device")) &&
+                containsAny(lower, {"offline", "not found", "closed"}))) {
         code = AssistantErrorCode::transportLost;
-    else if (grant &&
-             containsAny(lower, {"securityexception", "not allowed", "grant_runtime_permissions"}))
+    } else if (changesPermission &&
+               containsAny(lower, {"securityexception", "not allowed", "grant_runtime_permissions",
+                                   "revoke_runtime_permissions",
+                                   "does not have permission to access user"})) {
         code = AssistantErrorCode::grantRejected;
-    return failureFor(code, detail);
+    }
+    return withHolder(failureFor(code, detail), holder);
+}
+
+AssistantFailure AssistantController::withHolder(AssistantFailure failure,
+                                                 const std::optional<PortHolder>& holder) {
+    if (!holder)
+        return failure;
+    const QString line = holderLine(*holder);
+    appendLog(line);
+    failure.detail = failure.detail.isEmpty()
+                         ? maskSensitive(line)
+                         : failure.detail + QLatin1Char('\n') + maskSensitive(line);
+    failure.holder = PortHolder{holder->pid, maskSensitive(holder->program)};
+    return failure;
+}
+
+QString AssistantController::holderLine(const PortHolder& holder) {
+    return kHolderLine + holder.program + QStringLiteral("（进程 ") + QString::number(holder.pid) +
+           QStringLiteral("）");
+}
+
+std::optional<PortHolder> AssistantController::portHolder() {
+    std::optional<PortHolder> holder =
+        m_portHolderFinder ? m_portHolderFinder() : findPortHolder(adbServerPort());
+    // Our own server on the port is not a rival.
+    if (holder && m_client && m_client->toolchain().isLocated() &&
+        samePath(holder->program, m_client->toolchain().executable()))
+        return std::nullopt;
+    return holder;
+}
+
+void AssistantController::noteServerRestart() {
+    // A rival that keeps killing our server makes adb start it again on nearly every listing;
+    // more than twice a minute is no accident.
+    constexpr auto window = std::chrono::seconds(60);
+    const auto now = m_clock();
+    m_serverRestarts.push_back(now);
+    std::erase_if(m_serverRestarts, [&](const auto& moment) { return now - moment > window; });
+    if (m_serverRestarts.size() <= 2)
+        return;
+    m_serverRestarts.clear();
+    const QString detail = maskSensitive(QStringLiteral("* daemon not running; starting now"));
+    appendLog(QStringLiteral("操作失败：") + detail);
+    enterFailure(withHolder(failureFor(AssistantErrorCode::adbServerFailed, detail), portHolder()));
 }
 
 bool AssistantController::isUnauthorizedError(const AdbException& e) {
@@ -81,11 +176,6 @@ bool AssistantController::isTransientLinkError(const AdbException& e) {
 }
 
 QString AssistantController::maskSensitive(const QString& text) const {
-    // A PC user folder on any drive, with either slash, in any letter case: the folder name is
-    // the user's name.
-    static const QRegularExpression userFolder(
-        QStringLiteral(R"(((?:[A-Za-z]:)?[/\\]Users[/\\])[^/\\\s]+)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     // Longest serial first, so a serial inside another (127.0.0.1:5555 in 127.0.0.1:55551)
     // cannot leave part of the longer one readable.
     QStringList serials;
@@ -98,8 +188,59 @@ QString AssistantController::maskSensitive(const QString& text) const {
     QString masked = text;
     for (const QString& serial : serials)
         masked.replace(serial, maskedSerial(serial));
+    return maskUserFolders(masked).trimmed();
+}
+
+QString maskUserFolders(const QString& text) {
+    // The user folder on any system, drive and slash, in any letter case: the folder name is
+    // the user's name and runs to the next path separator, spaces included. It stops before a
+    // line break, a character no user name holds, or white space that starts another path.
+    static const QRegularExpression userFolder(
+        QStringLiteral(R"(((?:[A-Za-z]:)?[/\\](?:Users|home)[/\\])[^/\\\r\n"*?<>|:]+?)"
+                       R"((?=[/\\\r\n"*?<>|:]|\s+(?:[A-Za-z]:)?[/\\]|\s*$))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString masked = text;
     masked.replace(userFolder, QStringLiteral("\\1***"));
-    return masked.trimmed();
+
+    // The running user's own home folder, wherever it lies and however it is spelt.
+    static QString cachedHome;
+    static QList<QRegularExpression> home;
+    const QString homePath = QDir::homePath();
+    if (homePath != cachedHome) {
+        cachedHome = homePath;
+        home = homeFolderPatterns(homePath);
+    }
+    for (const QRegularExpression& spelling : std::as_const(home))
+        masked.replace(spelling, QStringLiteral("\\1***"));
+    return masked;
+}
+
+QList<QRegularExpression> homeFolderPatterns(const QString& homePath) {
+    QStringList spellings;
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(homePath));
+    spellings.append(clean);
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != clean)
+        spellings.append(canonical);
+    QList<QRegularExpression> patterns;
+    for (const QString& spelling : std::as_const(spellings)) {
+        const qsizetype last = spelling.lastIndexOf(QLatin1Char('/'));
+        const QString name = spelling.mid(last + 1);
+        // A home of one component ("/", "C:/") names nobody.
+        if (last < 0 || name.isEmpty() || name.endsWith(QLatin1Char(':')))
+            continue;
+        QStringList parts = spelling.left(last).split(QLatin1Char('/'));
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        // Either slash between the parts; only the whole name (/srv/zoe is not in /srv/zoey).
+        const QString pattern =
+            QStringLiteral(R"((%1[/\\])%2(?![\w-]))")
+                .arg(parts.join(QStringLiteral(R"([/\\])")), QRegularExpression::escape(name));
+        patterns.append(
+            QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::UseUnicodePropertiesOption));
+    }
+    return patterns;
 }
 
 QString AssistantController::formatTimestamp(std::chrono::system_clock::time_point moment) {

@@ -116,7 +116,7 @@ QCoro::Task<> AssistantController::revoke() {
             appendLog(kRevokeReauthorize);
             setStage(AssistantStage::phoneConfirmationRequired);
         } else {
-            enterFailure(classifyFailure(*error));
+            enterFailure(classifyFailure(*error, false, false, /*revoke=*/true));
         }
     }
     setBusy(false);

@@ -1,5 +1,7 @@
 #include "Troubleshooting.h"
 
+#include <algorithm>
+
 namespace hezhang {
 
 namespace {
@@ -101,15 +103,33 @@ std::optional<BrandPermissionHint> brandPermissionHint(PhoneBrand brand,
     return std::nullopt;
 }
 
+const QString& usbPermissionHelp() {
+    static const QString text = QStringLiteral(
+        "电脑还没有访问这台手机的权限。请安装本软件附带的 udev 规则，或者把当前用户加入 "
+        "plugdev 用户组，然后拔下数据线重新连接。");
+    return text;
+}
+
+QString programFileName(const QString& path) {
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1).trimmed();
+}
+
 QStringList failureChecklist(std::optional<AssistantErrorCode> code,
-                             const std::optional<BrandPermissionHint>& hint) {
+                             const std::optional<BrandPermissionHint>& hint,
+                             const QString& holderFileName) {
     switch (code.value_or(AssistantErrorCode::unknown)) {
     case AssistantErrorCode::adbUnavailable:
-    case AssistantErrorCode::adbServerFailed:
-        return {
-            QStringLiteral("关闭并重新打开禾账 Ridi 助手"),
-            QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们"),
-        };
+    case AssistantErrorCode::adbServerFailed: {
+        QStringList steps;
+        if (code == AssistantErrorCode::adbServerFailed && !holderFileName.isEmpty())
+            steps.append(QStringLiteral("退出 ") + holderFileName +
+                         QStringLiteral(" 或它所属的手机软件"));
+        steps.append(QStringLiteral("关闭并重新打开禾账 Ridi 助手"));
+        steps.append(QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们"));
+        return steps;
+    }
     case AssistantErrorCode::grantRejected:
         if (hint)
             return hint->steps;

@@ -17,6 +17,9 @@ const QStringList& tutorialHelpList();
 // "还是检测不到手机？" on the panel shown while no phone is found.
 const QStringList& noPhoneHelpList();
 
+// Linux: the phone is listed but this PC user may not open its USB interface.
+const QString& usbPermissionHelp();
+
 // Advice for phones whose system refuses the permission grant until a hidden switch is on.
 struct BrandPermissionHint {
     QString setting; // the switch's name, with its Chinese quotation marks
@@ -31,8 +34,13 @@ std::optional<BrandPermissionHint> brandPermissionHint(PhoneBrand brand,
                                                        const std::optional<RomInfo>& rom);
 
 // What to check, in order, after a failure; no code means the cause is unknown.
-// The hint matters only to `grantRejected` and `verificationFailed`.
+// The hint matters only to `grantRejected` and `verificationFailed`; the file name of the
+// program that holds the phone link (empty when unknown) only to `adbServerFailed`.
 QStringList failureChecklist(std::optional<AssistantErrorCode> code,
-                             const std::optional<BrandPermissionHint>& hint);
+                             const std::optional<BrandPermissionHint>& hint,
+                             const QString& holderFileName = QString());
+
+// "tool.exe" of "C:\Program Files\Tool\tool.exe" or "/opt/tool/tool"; either slash.
+QString programFileName(const QString& path);
 
 } // namespace hezhang

@@ -185,6 +185,12 @@ DevicePickerRow::DevicePickerRow(const AdbDevice& device,
     row()->setContent(m_text);
     row()->setTrailing(m_chevron);
     setDeviceLine(m_text, device);
+    if (device.isEmulator()) {
+        // Said in words beside the name: an emulator and a phone may look alike otherwise.
+        QList<InlineText::Span> spans = m_text->spans();
+        spans.insert(1, {QStringLiteral("模拟器  "), text::caption().withColor(&Palette::amber)});
+        m_text->setSpans(spans);
+    }
     setAccessibilityLabel(m_text->text());
     setOnTap([device, select = std::move(select)] { select(device); });
     connect(this, &InteractiveSurface::interactionChanged, this,

@@ -210,6 +210,11 @@ public:
             steps->setSteps(m_variant.steps);
             add(steps);
         }
+        if (kind == PanelKind::unsupported) {
+            m_usbHelp = new Notice(QString(), usbPermissionHelp(), HezhangTone::blue, Glyph::info);
+            m_usbHelp->setVisible(false);
+            add(m_usbHelp);
+        }
         m_actions = new ActionRow(m_variant.autoDetect ? new AutoDetectIndicator : nullptr);
         add(m_actions);
         if (m_variant.tutorial) {
@@ -217,12 +222,16 @@ public:
         }
     }
     void refresh(const ScreenModel& model) override {
+        if (m_usbHelp != nullptr) {
+            m_usbHelp->setVisible(showsUsbPermissionHelp(model));
+        }
         m_actions->setPrimary(m_variant.primary, operation(model, m_commands->detect),
                               m_variant.hint);
     }
 
 private:
     StatusVariant m_variant;
+    Notice* m_usbHelp = nullptr;
     ActionRow* m_actions;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace hezhang {
 
 ScreenModel ScreenModel::of(const AssistantController& controller) {
@@ -104,8 +106,11 @@ FlowProgress flowProgress(const ScreenModel& model) {
 }
 
 ScreenOperation recheckOperation(const ScreenModel& model) {
+    // A start-up that another program's adb spoiled is started again once that one is gone.
     const bool adbDown = model.stage == AssistantStage::failure && model.failure &&
-                         model.failure->code == AssistantErrorCode::adbUnavailable;
+                         (model.failure->code == AssistantErrorCode::adbUnavailable ||
+                          (model.failure->code == AssistantErrorCode::adbServerFailed &&
+                           model.interruptedStage == AssistantStage::initializing));
     return adbDown ? ScreenOperation::initialize : ScreenOperation::detect;
 }
 
@@ -186,6 +191,16 @@ QList<AdbDevice> pickableDevices(const ScreenModel& model) {
     return ready;
 }
 
+bool showsUsbPermissionHelp(const ScreenModel& model) {
+#ifdef Q_OS_LINUX
+    return std::any_of(model.devices.begin(), model.devices.end(),
+                       [](const AdbDevice& device) { return device.lacksUsbPermission(); });
+#else
+    Q_UNUSED(model);
+    return false;
+#endif
+}
+
 bool displayNamesUnique(const QList<AdbDevice>& devices) {
     QSet<QString> names;
     for (const AdbDevice& device : devices) {
@@ -223,7 +238,10 @@ QStringList failureSteps(const ScreenModel& model) {
     if (model.failure) {
         code = model.failure->code;
     }
-    return failureChecklist(code, failureBrandHint(model));
+    const QString holder = model.failure && model.failure->holder
+                               ? programFileName(model.failure->holder->program)
+                               : QString();
+    return failureChecklist(code, failureBrandHint(model), holder);
 }
 
 bool failureOffersTutorial(const ScreenModel& model) {

@@ -83,6 +83,8 @@ QString systemText(const AdbDevice& device);
 
 // The devices the picker lists: the ready ones, in the controller's order.
 QList<AdbDevice> pickableDevices(const ScreenModel& model);
+// Linux only: a listed phone that this PC user may not open (udev rule, plugdev group).
+bool showsUsbPermissionHelp(const ScreenModel& model);
 // False when two listed phones share a display name: the picker is then not shown.
 bool displayNamesUnique(const QList<AdbDevice>& devices);
 

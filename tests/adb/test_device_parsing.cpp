@@ -84,8 +84,19 @@ private Q_SLOTS:
                                            << "abc/ready/Second One";
         QTest::newRow("model: with nothing after it") << "abc device model:\n"
                                                       << "abc/ready/";
-        QTest::newRow("state words are exact") << "a Device\nb authorizing\nc host\n"
-                                               << "a/unsupported/; b/unsupported/; c/unsupported/";
+        QTest::newRow("state words are exact") << "a Device\nc host\nd rescue\n"
+                                               << "a/unsupported/; c/unsupported/; d/unsupported/";
+        QTest::newRow("authorizing and connecting")
+            << "a authorizing usb:1-1 transport_id:3\nb connecting\n"
+            << "a/unauthorized/; b/offline/";
+        QTest::newRow("a wireless serial with a space")
+            << "List of devices attached\n"
+               "adb-R5CT1234 (2)._adb-tls-connect._tcp device product:r0qzhx model:SM_S9010 "
+               "device:r0q transport_id:4\n"
+            << "adb-R5CT1234 (2)._adb-tls-connect._tcp/ready/SM S9010";
+        QTest::newRow("spaces inside a serial are kept as printed")
+            << "adb-R5CT1234  (2)\toffline\n"
+            << "adb-R5CT1234  (2)/offline/";
         QTest::newRow("a repeated line is reported twice") << "abc device\nabc device\n"
                                                            << "abc/ready/; abc/ready/";
         QTest::newRow("ill-formed text loses no other line")
@@ -99,6 +110,40 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QString, expected);
         QCOMPARE(summary(parseDeviceList(output)), expected);
+    }
+
+    // The state as adb printed it, and what the screen makes of it.
+    void stateWordsAndEmulators_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("stateWord");
+        QTest::addColumn<bool>("lacksUsbPermission");
+        QTest::addColumn<bool>("emulator");
+        QTest::newRow("no permissions, today's words")
+            << "4c1d2f8a               no permissions (missing udev rules? user is in the "
+               "plugdev group); see [http://developer.android.com/tools/device.html] usb:1-1 "
+               "transport_id:2"
+            << "no permissions" << true << false;
+        QTest::newRow("no permissions, older adb") << "????????????\tno permissions"
+                                                   << "no permissions" << true << false;
+        QTest::newRow("emulator") << "emulator-5554          device product:sdk_gphone64_x86_64 "
+                                     "model:sdk_gphone64_x86_64 device:emu64xa transport_id:1"
+                                  << "device" << false << true;
+        QTest::newRow("not an emulator's name") << "emulator-55x4 device"
+                                                << "device" << false << false;
+        QTest::newRow("a network phone") << "192.168.1.23:5555 offline"
+                                         << "offline" << false << false;
+    }
+
+    void stateWordsAndEmulators() {
+        QFETCH(QString, line);
+        QFETCH(QString, stateWord);
+        QFETCH(bool, lacksUsbPermission);
+        QFETCH(bool, emulator);
+        const QList<AdbDevice> devices = parseDeviceList(line);
+        QCOMPARE(devices.size(), 1);
+        QCOMPARE(devices[0].stateWord, stateWord);
+        QCOMPARE(devices[0].lacksUsbPermission(), lacksUsbPermission);
+        QCOMPARE(devices[0].isEmulator(), emulator);
     }
 
     void listedDeviceIsNotYetDescribed() {

@@ -3,6 +3,7 @@
 #include "FakeAdb.h"
 #include "TestUtil.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,11 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace hezhang::test;
 
@@ -67,8 +73,10 @@ bool endsWithin(QProcess& process, int ms) {
     return false;
 }
 
-CliRun runCli(const QString& input) {
+CliRun runCli(const QString& input,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(FAKE_CLI), QStringList());
     if (!process.waitForStarted())
         qFatal("the console driver did not start");
@@ -92,6 +100,34 @@ void hangingPhone(FakeAdb& adb, const QString& pidFile) {
     adb.on(phone.shell({QStringLiteral("getprop")}),
            Reply::out(QString()).set("hang", true).set("pidFile", pidFile));
 }
+
+// A loopback TCP port that this process listens on while the object lives.
+class LoopbackListener {
+public:
+    LoopbackListener() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); // the driver must not inherit it
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_fd, 1) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~LoopbackListener() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -246,23 +282,75 @@ private Q_SLOTS:
             ::kill(pid_t(hung), SIGKILL);
     }
 
+    // Another adb on the server's port: named with its process, here this very test, which
+    // listens on the port the driver is told to use.
     void startupFailureIsReported() {
         FakeAdb adb;
         adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
         adb.on({QStringLiteral("start-server")},
                Reply::err(
                    QStringLiteral("* failed to start daemon\nerror: cannot connect to daemon")));
-        const CliRun run = runCli(QStringLiteral("quit\n"));
+        LoopbackListener listener;
+        QVERIFY(listener.port() != 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"),
+                           QString::number(listener.port()));
+        const CliRun run = runCli(QStringLiteral("quit\n"), environment);
         QCOMPARE(run.exitCode, 0);
         const QJsonObject failure = run.last().value(QStringLiteral("failure")).toObject();
         QCOMPARE(failure.value(QStringLiteral("code")).toString(),
-                 QStringLiteral("adbUnavailable"));
+                 QStringLiteral("adbServerFailed"));
         QCOMPARE(failure.value(QStringLiteral("title")).toString(),
-                 QStringLiteral("修复工具启动失败"));
+                 QStringLiteral("手机连接被其他软件占用"));
+        const QString program = QCoreApplication::applicationFilePath();
+        QCOMPARE(failure.value(QStringLiteral("holder")).toObject(),
+                 (QJsonObject{{QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                              {QStringLiteral("program"), program}}));
         QCOMPARE(run.last().value(QStringLiteral("interruptedStage")).toString(),
                  QStringLiteral("initializing"));
         QVERIFY(run.log().contains(
             QStringLiteral("操作失败：* failed to start daemon\nerror: cannot connect to daemon")));
+        QVERIFY(run.log().contains(
+            QStringLiteral("占用手机连接的程序：") + program +
+            QStringLiteral("（进程 %1）").arg(QCoreApplication::applicationPid())));
+
+        // Nobody on the port: no holder, and no line about one.
+        environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QStringLiteral("1"));
+        const CliRun unnamed = runCli(QStringLiteral("quit\n"), environment);
+        const QJsonObject bare = unnamed.last().value(QStringLiteral("failure")).toObject();
+        QCOMPARE(bare.value(QStringLiteral("code")).toString(), QStringLiteral("adbServerFailed"));
+        QVERIFY(bare.contains(QStringLiteral("holder")));
+        QVERIFY(bare.value(QStringLiteral("holder")).isNull());
+        for (const QString& line : unnamed.log())
+            QVERIFY(!line.startsWith(QStringLiteral("占用手机连接的程序：")));
+    }
+
+    // An unknown line is echoed cut short, never between the halves of a character.
+    void echoNeverSplitsACharacter() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        adb.on(kDevices, Reply::out(QStringLiteral("List of devices attached\n\n")));
+        // The cut at 200 UTF-16 units falls inside the emoji.
+        const QString line = QString(199, QLatin1Char('x')) + QStringLiteral("😀 and more");
+        QProcess process;
+        process.start(QStringLiteral(FAKE_CLI), QStringList());
+        QVERIFY(process.waitForStarted());
+        process.write(line.toUtf8() + "\nquit\n");
+        process.closeWriteChannel();
+        QVERIFY(endsWithin(process, 60000));
+        const QByteArray output = process.readAllStandardOutput();
+        QVERIFY2(!output.contains("\\ud8") && !output.contains("\\ud9") &&
+                     !output.contains("\\uda") && !output.contains("\\udb"),
+                 "a lone surrogate in the JSON");
+        QString echoed;
+        for (const QByteArray& json : output.split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(json).object();
+            if (o.contains(QStringLiteral("error")))
+                echoed = o.value(QStringLiteral("error")).toString();
+        }
+        QCOMPARE(echoed, QStringLiteral("unknown command: ") + QString(199, QLatin1Char('x')) +
+                             QStringLiteral("…"));
     }
 };
 

@@ -62,6 +62,8 @@ public:
         adb.on(kStartServer, Reply::out(QString()));
         list({});
         c = AssistantController::create(adb.client());
+        // Nobody holds adb's port unless a test says so; the machine's own ports stay out.
+        c->setPortHolderFinder([] { return std::nullopt; });
         c->addObserver([this] {
             seen.append({c->stage(), c->busy(), c->failure(), c->interruptedStage()});
         });

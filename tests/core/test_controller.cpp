@@ -88,7 +88,7 @@ const std::vector<Scenario>& scenarios() {
          },
          initialize,
          {Stage::failure},
-         Code::adbUnavailable},
+         Code::adbServerFailed},
         {"detect from ready, phone gone",
          [](Rig& r) {
              r.startWith(FakePhone());
@@ -103,7 +103,7 @@ const std::vector<Scenario>& scenarios() {
          },
          detect,
          {Stage::scanning, Stage::failure},
-         Code::unknown},
+         Code::adbServerFailed},
         {"background, listing fails",
          [](Rig& r) {
              r.list({{kOther, QStringLiteral("unauthorized")}});
@@ -374,7 +374,7 @@ const std::vector<Scenario>& scenarios() {
          },
          repair,
          {Stage::checkingPhone, Stage::failure},
-         Code::unknown},
+         Code::adbServerFailed},
         {"repair, grant unauthorised",
          [](Rig& r) {
              r.startWith(FakePhone());
@@ -469,32 +469,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<Stage>("interrupted");
+        QTest::addColumn<Code>("code");
         QTest::newRow("adb missing")
             << QStringLiteral("adb")
             << QStringLiteral("手机连接组件校验失败：Bad state: 安装包中缺少手机连接组件")
-            << Stage::initializing;
+            << Stage::initializing << Code::adbUnavailable;
         QTest::newRow("adb altered")
             << QStringLiteral("digest")
             << QStringLiteral("手机连接组件校验失败：Bad state: 手机连接组件文件损坏：adb")
-            << Stage::initializing;
+            << Stage::initializing << Code::adbUnavailable;
         QTest::newRow("version fails")
             << QStringLiteral("version") << QStringLiteral("adb: cannot execute")
-            << Stage::initializing;
+            << Stage::initializing << Code::adbUnavailable;
+        // adb's words for a server that cannot start name the other phone software.
         QTest::newRow("start-server fails")
             << QStringLiteral("start-server")
             << QStringLiteral("* daemon not running; starting now at tcp:5037\n"
                               "* failed to start daemon\nerror: cannot connect to daemon")
-            << Stage::initializing;
+            << Stage::initializing << Code::adbServerFailed;
         // Words that would mean a lost phone later still count as a tool failure here.
         QTest::newRow("first listing fails")
             << QStringLiteral("devices") << QStringLiteral("error: device closed the connection")
-            << Stage::scanning;
+            << Stage::scanning << Code::adbUnavailable;
     }
 
     void startupFailures() {
         QFETCH(QString, broken);
         QFETCH(QString, detail);
         QFETCH(Stage, interrupted);
+        QFETCH(Code, code);
         Rig r;
         if (broken == QLatin1String("adb")) {
             QVERIFY(QFile::remove(r.adb.adbPath()));
@@ -513,9 +516,17 @@ private Q_SLOTS:
         QCOMPARE(r.c->interruptedStage(), std::optional(interrupted));
         QVERIFY(!r.c->busy());
         QVERIFY(!r.c->hasBackgroundTimer());
-        const AssistantFailure expected{
-            Code::adbUnavailable, QStringLiteral("修复工具启动失败"),
-            QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。"), detail};
+        const AssistantFailure expected =
+            code == Code::adbUnavailable
+                ? AssistantFailure{Code::adbUnavailable, QStringLiteral("修复工具启动失败"),
+                                   QStringLiteral(
+                                       "请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。"),
+                                   detail}
+                : AssistantFailure{
+                      Code::adbServerFailed, QStringLiteral("手机连接被其他软件占用"),
+                      QStringLiteral(
+                          "电脑上另一个手机软件正在使用手机连接。请先退出它，然后重新检测。"),
+                      detail};
         QCOMPARE(r.c->failure(), std::optional(expected));
         QCOMPARE(r.newLog().last(), QStringLiteral("操作失败：") + detail);
         QCOMPARE(r.newLog().contains(QStringLiteral("手机连接组件初始化成功")),

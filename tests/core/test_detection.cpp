@@ -8,6 +8,8 @@
 using namespace hezhang;
 using namespace hezhang::test;
 using Stage = AssistantStage;
+using namespace std::chrono_literals;
+using Listing = QList<QPair<QString, QString>>; // serial and state word
 
 namespace {
 
@@ -69,6 +71,78 @@ private Q_SLOTS:
         QCOMPARE(r.newLog(),
                  QStringList{QStringLiteral("后台检测失败：error: device '••••00B7' not found")});
         QVERIFY(!r.c->busy());
+    }
+
+    // What adb lists decides the stage: the prompt-showing and the connecting states, and an
+    // emulator that never stands in for a phone on the cable.
+    void listingChoosesTheStage_data() {
+        QTest::addColumn<Listing>("listing");
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<QString>("inspected"); // empty: none
+        const QString phone = QStringLiteral("n311r05e");
+        const QString emulator = QStringLiteral("emulator-5554");
+        const QString device = QStringLiteral("device");
+        QTest::newRow("authorizing is the allow prompt")
+            << Listing{{phone, QStringLiteral("authorizing")}} << Stage::phoneConfirmationRequired
+            << QString();
+        QTest::newRow("connecting is not steady yet")
+            << Listing{{phone, QStringLiteral("connecting")}} << Stage::connectionUnstable
+            << QString();
+        QTest::newRow("the phone, not the emulator listed first")
+            << Listing{{emulator, device}, {phone, device}} << Stage::ready << phone;
+        QTest::newRow("a phone waiting for the prompt, not the ready emulator")
+            << Listing{{emulator, device}, {phone, QStringLiteral("unauthorized")}}
+            << Stage::phoneConfirmationRequired << QString();
+        QTest::newRow("emulators only are offered")
+            << Listing{{emulator, device}, {QStringLiteral("emulator-5556"), device}}
+            << Stage::chooseDevice << QString();
+    }
+
+    void listingChoosesTheStage() {
+        QFETCH(Listing, listing);
+        QFETCH(Stage, stage);
+        QFETCH(QString, inspected);
+        Rig r;
+        r.phone.install(r.adb);
+        r.list(listing);
+        r.start();
+        QCOMPARE(stageName(r.c->stage()), stageName(stage));
+        QCOMPARE(r.c->inspection() ? r.c->inspection()->device.serial : QString(), inspected);
+    }
+
+    // A rival that keeps killing our server shows up as adb starting it again on background
+    // listings; the third time within a minute is reported with the rival named.
+    void rivalThatKeepsKillingTheServer() {
+        Rig r;
+        r.c->setPortHolderFinder([] {
+            return std::optional(PortHolder{77, QStringLiteral("/home/zoe/suite/adb")});
+        });
+        auto now = std::chrono::system_clock::now();
+        r.c->setClock([&now] { return now; });
+        r.start();
+        QCOMPARE(r.c->stage(), Stage::noDevice);
+        Reply restarted = Reply::out(QStringLiteral("List of devices attached\n\n"));
+        restarted.withStderr(QStringLiteral("* daemon not running; starting now at tcp:5037\n"
+                                            "* daemon started successfully\n"));
+        r.adb.on(kDevices, restarted);
+
+        runSync(r.c->detect(true));              // a listing the user started does not count
+        for (const auto step : {0s, 25s, 40s}) { // at 0, 25 and 65 s: never three in a minute
+            now += step;
+            runSync(r.c->detect(false));
+            QCOMPARE(r.c->stage(), Stage::noDevice);
+        }
+        r.forget();
+        now += 5s;
+        runSync(r.c->detect(false));
+        QCOMPARE(r.c->stage(), Stage::failure);
+        QCOMPARE(errorCodeName(r.c->failure()->code), QStringLiteral("adbServerFailed"));
+        QCOMPARE(r.c->failure()->holder,
+                 std::optional(PortHolder{77, QStringLiteral("/home/***/suite/adb")}));
+        QCOMPARE(
+            r.newLog(),
+            (QStringList{QStringLiteral("操作失败：* daemon not running; starting now"),
+                         QStringLiteral("占用手机连接的程序：/home/***/suite/adb（进程 77）")}));
     }
 
     void noticeAfterUserDetection() {

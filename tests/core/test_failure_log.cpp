@@ -41,6 +41,43 @@ void setZone(const char* zone) {
     ::tzset();
 }
 
+// Title and message of each code that classification produces.
+const QMap<Code, QPair<QString, QString>> kTexts{
+    {Code::timeout,
+     {QStringLiteral("手机响应超时"),
+      QStringLiteral("请重新插拔数据线，保持手机解锁，然后再试一次。")}},
+    {Code::adbUnavailable,
+     {QStringLiteral("修复工具启动失败"),
+      QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。")}},
+    {Code::transportLost,
+     {QStringLiteral("手机连接已断开"),
+      QStringLiteral("请重新连接数据线并保持手机解锁，然后重新检测。")}},
+    {Code::grantRejected,
+     {QStringLiteral("手机拒绝了这次设置"),
+      QStringLiteral("请检查 USB 调试授权和手机品牌相关的开发者选项，然后重试。")}},
+    {Code::unknown,
+     {QStringLiteral("暂时无法完成修复"),
+      QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。")}},
+    {Code::adbServerFailed,
+     {QStringLiteral("手机连接被其他软件占用"),
+      QStringLiteral("电脑上另一个手机软件正在使用手机连接。请先退出它，然后重新检测。")}},
+    {Code::packageMissing,
+     {QStringLiteral("手机上找不到禾账"),
+      QStringLiteral(
+          "请确认禾账安装在手机当前使用的用户中（不是分身或第二空间），然后重新检测。")}},
+    {Code::permissionNotDeclared,
+     {QStringLiteral("当前禾账版本不支持自动恢复"),
+      QStringLiteral("请将禾账更新到 4.5.1-1212 或更高版本，然后重新检测。")}},
+};
+
+// Where an error was met, as the controller tells classification.
+enum class Context { other, startup, grant, revoke };
+
+// A rival phone suite's adb, in a user folder whose name has a space.
+const PortHolder kRival{4242,
+                        QStringLiteral("C:\\Users\\John Smith\\AppData\\Local\\Suite\\adb.exe")};
+const QString kRivalMasked = QStringLiteral("C:\\Users\\***\\AppData\\Local\\Suite\\adb.exe");
+
 } // namespace
 
 class TestFailureLog : public QObject {
@@ -126,35 +163,121 @@ private Q_SLOTS:
         QFETCH(bool, grant);
         QFETCH(Code, code);
         QFETCH(QString, detail);
-        static const QMap<Code, QPair<QString, QString>> texts{
-            {Code::timeout,
-             {QStringLiteral("手机响应超时"),
-              QStringLiteral("请重新插拔数据线，保持手机解锁，然后再试一次。")}},
-            {Code::adbUnavailable,
-             {QStringLiteral("修复工具启动失败"),
-              QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。")}},
-            {Code::transportLost,
-             {QStringLiteral("手机连接已断开"),
-              QStringLiteral("请重新连接数据线并保持手机解锁，然后重新检测。")}},
-            {Code::grantRejected,
-             {QStringLiteral("手机拒绝了这次设置"),
-              QStringLiteral("请检查 USB 调试授权和手机品牌相关的开发者选项，然后重试。")}},
-            {Code::unknown,
-             {QStringLiteral("暂时无法完成修复"),
-              QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。")}},
-        };
         Rig r;
         listSerials(r);
         const AssistantFailure f = r.c->classifyFailure(
             exceptionOf(message, out, err, withResult, timedOut), startup, grant);
         QCOMPARE(errorCodeName(f.code), errorCodeName(code));
-        QCOMPARE(f.title, texts.value(code).first);
-        QCOMPARE(f.message, texts.value(code).second);
+        QCOMPARE(f.title, kTexts.value(code).first);
+        QCOMPARE(f.message, kTexts.value(code).second);
         QCOMPARE(f.detail, detail);
         QCOMPARE(r.newLog(), QStringList{QStringLiteral("操作失败：") + detail});
         // Classifying is not a change of state.
         QCOMPARE(r.seen.size(), 0);
         QCOMPARE(r.c->failure(), std::nullopt);
+    }
+
+    void realErrorTexts_data() {
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<Context>("context");
+        QTest::addColumn<bool>("holderListening"); // the rival listens on adb's port
+        QTest::addColumn<Code>("code");
+        QTest::addColumn<bool>("named"); // the failure names the rival
+
+        const QString grantDenied = QStringLiteral(
+            "Exception occurred while executing 'grant': java.lang.SecurityException: "
+            "grantRuntimePermission: Neither user 2000 nor current process has "
+            "android.permission.GRANT_RUNTIME_PERMISSIONS.");
+        const QString revokeDenied = QStringLiteral(
+            "Exception occurred while executing 'revoke': java.lang.SecurityException: "
+            "revokeRuntimePermission: Neither user 2000 nor current process has "
+            "android.permission.REVOKE_RUNTIME_PERMISSIONS.");
+        const QString unknownPackage =
+            QStringLiteral("java.lang.IllegalArgumentException: Unknown package: "
+                           "com.corvanta.hezhang");
+        const QString notRequested = QStringLiteral(
+            "Exception occurred while executing 'grant': java.lang.SecurityException: Package "
+            "com.corvanta.hezhang has not requested permission "
+            "android.permission.WRITE_SECURE_SETTINGS");
+        const QString otherServer =
+            QStringLiteral("adb server version (41) doesn't match this client (39); killing...\n"
+                           "could not install *smartsocket* listener: Address already in use\n"
+                           "* failed to start daemon\n"
+                           "adb: cannot connect to daemon");
+
+        QTest::newRow("grant refused")
+            << grantDenied << false << Context::grant << false << Code::grantRejected << false;
+        QTest::newRow("revoke refused")
+            << revokeDenied << false << Context::revoke << false << Code::grantRejected << false;
+        QTest::newRow("no access to the user, revoke")
+            << QStringLiteral("Shell does not have permission to access user 10") << false
+            << Context::revoke << false << Code::grantRejected << false;
+        QTest::newRow("unknown package, grant")
+            << unknownPackage << false << Context::grant << false << Code::packageMissing << false;
+        QTest::newRow("unknown package, revoke")
+            << unknownPackage << false << Context::revoke << false << Code::packageMissing << false;
+        QTest::newRow("no uid, grant")
+            << QStringLiteral("Error: No UID for com.corvanta.hezhang in user 10") << false
+            << Context::grant << false << Code::packageMissing << false;
+        QTest::newRow("unknown package, inspection")
+            << unknownPackage << false << Context::other << false << Code::unknown << false;
+        QTest::newRow("permission not requested: not a vendor block")
+            << notRequested << false << Context::grant << false << Code::permissionNotDeclared
+            << false;
+        QTest::newRow("another adb, at start-up, rival known")
+            << otherServer << false << Context::startup << true << Code::adbServerFailed << true;
+        QTest::newRow("another adb, listing, rival unknown")
+            << otherServer << false << Context::other << false << Code::adbServerFailed << false;
+        QTest::newRow("another adb, during a grant")
+            << otherServer << false << Context::grant << true << Code::adbServerFailed << true;
+        QTest::newRow("Windows socket error 10013")
+            << QStringLiteral("以一种访问权限不允许的方式做了一个访问套接字的尝试。 (10013)")
+            << false << Context::startup << true << Code::adbServerFailed << true;
+        QTest::newRow("Windows socket error 10048")
+            << QStringLiteral("通常每个套接字地址(协议/网络地址/端口)只允许使用一次。 (10048)")
+            << false << Context::other << true << Code::adbServerFailed << true;
+        QTest::newRow("protocol fault, any case")
+            << QStringLiteral("adb: PROTOCOL FAULT (couldn't read status): Connection reset")
+            << false << Context::other << false << Code::adbServerFailed << false;
+        QTest::newRow("start-up hangs while a rival holds the port")
+            << QString() << true << Context::startup << true << Code::adbServerFailed << true;
+        QTest::newRow("start-up hangs, nobody on the port")
+            << QString() << true << Context::startup << false << Code::timeout << false;
+        QTest::newRow("a phone that hangs later is the phone")
+            << QString() << true << Context::grant << true << Code::timeout << false;
+    }
+
+    void realErrorTexts() {
+        QFETCH(QString, err);
+        QFETCH(bool, timedOut);
+        QFETCH(Context, context);
+        QFETCH(bool, holderListening);
+        QFETCH(Code, code);
+        QFETCH(bool, named);
+        Rig r;
+        r.c->setPortHolderFinder(
+            [holderListening] { return holderListening ? std::optional(kRival) : std::nullopt; });
+        const int exitCode = timedOut ? -1 : (context == Context::startup ? 1 : 255);
+        const AdbException e(timedOut ? QStringLiteral("等待手机响应超时") : err,
+                             AdbCommandResult{exitCode, QString(), err, timedOut}, timedOut);
+        const AssistantFailure f = r.c->classifyFailure(
+            e, context == Context::startup, context == Context::grant, context == Context::revoke);
+        QCOMPARE(errorCodeName(f.code), errorCodeName(code));
+        QCOMPARE(f.title, kTexts.value(code).first);
+        QCOMPARE(f.message, kTexts.value(code).second);
+        const QString holderLine =
+            QStringLiteral("占用手机连接的程序：") + kRivalMasked + QStringLiteral("（进程 4242）");
+        QStringList log{QStringLiteral("操作失败：") + err};
+        if (named) {
+            QCOMPARE(f.holder, std::optional(PortHolder{4242, kRivalMasked}));
+            QCOMPARE(f.detail, err.isEmpty() ? holderLine : err + QLatin1Char('\n') + holderLine);
+            log.append(holderLine);
+        } else {
+            QCOMPARE(f.holder, std::nullopt);
+            QCOMPARE(f.detail, err);
+        }
+        QCOMPARE(r.newLog(), log);
     }
 
     void errorTests_data() {
@@ -217,9 +340,19 @@ private Q_SLOTS:
         QTest::newRow("serial inside a longer serial")
             << QStringLiteral("127.0.0.1:55551 then 127.0.0.1:5555")
             << QStringLiteral("••••5551 then ••••5555");
-        QTest::newRow("folder name ends at white space")
+        QTest::newRow("a name runs to the next separator, spaces included")
+            << QStringLiteral("C:\\Users\\John Smith\\AppData and /Users/Jane Doe")
+            << QStringLiteral("C:\\Users\\***\\AppData and /Users/***");
+        QTest::newRow("a name ends where another path starts")
             << QStringLiteral("at /Users/owner and C:\\Users\\owner")
-            << QStringLiteral("at /Users/*** and C:\\Users\\***");
+            << QStringLiteral("at /Users/*** C:\\Users\\***");
+        QTest::newRow("adb's start-up log on Linux")
+            << QStringLiteral("Installed as /home/zoe/Android/platform-tools/adb\n"
+                              "Cannot mkdir '/home/zoe/.android': Permission denied")
+            << QStringLiteral("Installed as /home/***/Android/platform-tools/adb\n"
+                              "Cannot mkdir '/home/***/.android': Permission denied");
+        QTest::newRow("a line break ends the name") << QStringLiteral("home /home/zoe\nnext line")
+                                                    << QStringLiteral("home /home/***\nnext line");
         QTest::newRow("no name after the prefix")
             << QStringLiteral("/Users/") << QStringLiteral("/Users/");
         QTest::newRow("trimmed") << QStringLiteral("  \n padded \t") << QStringLiteral("padded");
@@ -234,6 +367,29 @@ private Q_SLOTS:
         r.c->appendLog(text);
         QCOMPARE(r.newLog(), QStringList{masked});
         QCOMPARE(r.seen.size(), 0); // a log line alone redraws nothing
+    }
+
+    void homeFolderOutsideHome_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("as written") << QStringLiteral("key at /srv/people/zoe/.android/adbkey")
+                                    << QStringLiteral("key at /srv/people/***/.android/adbkey");
+        QTest::newRow("backslashes and any case")
+            << QStringLiteral("\\SRV\\people\\Zoe\\x") << QStringLiteral("\\SRV\\people\\***\\x");
+        QTest::newRow("the whole name only")
+            << QStringLiteral("/srv/people/zoey and /srv/people/zoe")
+            << QStringLiteral("/srv/people/zoey and /srv/people/***");
+    }
+
+    void homeFolderOutsideHome() {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        const QByteArray saved = qgetenv("HOME");
+        qputenv("HOME", "/srv/people/zoe");
+        Rig r;
+        const QString result = r.c->maskSensitive(text);
+        qputenv("HOME", saved);
+        QCOMPARE(result, masked);
     }
 
     void logKeepsTheLatestEightyLines() {
@@ -287,6 +443,8 @@ private Q_SLOTS:
         setZone("UTC");
     }
 };
+
+Q_DECLARE_METATYPE(Context)
 
 QTEST_GUILESS_MAIN(TestFailureLog)
 #include "test_failure_log.moc"

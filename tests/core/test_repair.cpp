@@ -248,8 +248,10 @@ private Q_SLOTS:
         QTest::newRow("grant, not allowed, upper case")
             << false << QStringLiteral("OPERATION NOT ALLOWED: java.lang.SECURITYEXCEPTION")
             << Code::grantRejected << QStringLiteral("手机拒绝了这次设置");
+        // A vendor's refusal reads the same during a revoke as during a grant.
         QTest::newRow("revoke, SecurityException")
-            << true << kSecurityException << Code::unknown << QStringLiteral("暂时无法完成修复");
+            << true << kSecurityException << Code::grantRejected
+            << QStringLiteral("手机拒绝了这次设置");
         QTest::newRow("grant, phone lost mid-way (no retry)")
             << false << QStringLiteral("error: device offline\njava.lang.SecurityException")
             << Code::transportLost << QStringLiteral("手机连接已断开");

@@ -8,6 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace hezhang;
 using namespace hezhang::test;
 
@@ -138,6 +146,57 @@ private Q_SLOTS:
         }
         AdbToolchain toolchain(l.options(kWindowsFiles, digests));
         QCOMPARE(verifyError(toolchain), expected);
+    }
+
+    // Something that is not a plain file where the tool should be: reported as a damaged
+    // tool without ever being opened (a FIFO would hold the open for ever). Links count by
+    // what they point to.
+    void onlyPlainFilesAreRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("Bad state: 手机连接组件文件损坏：adb");
+        QTest::newRow("link to a FIFO")
+            << "link to fifo" << QStringLiteral("Bad state: 手机连接组件文件损坏：adb");
+        QTest::newRow("link to the intact tool") << "link to file" << QStringLiteral("<passed>");
+    }
+
+    void onlyPlainFilesAreRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        Layout l;
+        const QString tool = l.besideProgram() + QStringLiteral("/adb");
+        const QString elsewhere = l.dir.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(l.besideProgram()));
+        const QString target = kind == QLatin1String("fifo") ? tool : elsewhere;
+        if (kind == QLatin1String("link to file"))
+            writeFile(elsewhere, "tool");
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        if (kind != QLatin1String("fifo"))
+            QVERIFY(QFile::link(elsewhere, tool));
+
+        // A writer that succeeds only while someone holds the FIFO open for reading.
+        std::atomic<bool> stop = false;
+        std::atomic<bool> opened = false;
+        const bool fifo = kind != QLatin1String("link to file");
+        std::thread watcher([&] {
+            const QByteArray path = QFile::encodeName(target);
+            while (fifo && !stop) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    opened = true;
+                    ::close(fd); // lets a blocked reader go on to the end of the stream
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const QStringList files{QStringLiteral("adb")};
+        AdbToolchain toolchain(l.options(files, {{QStringLiteral("adb"), sha256("tool")}}));
+        const QString error = verifyError(toolchain);
+        stop = true;
+        watcher.join();
+        QCOMPARE(error, expected);
+        QVERIFY(!opened);
     }
 
     void digestComparisonIsExact() {

@@ -390,6 +390,34 @@ private Q_SLOTS:
             rig.set([code](ScreenModel& m) { m.failure = failureOf(code); });
             QCOMPARE(rig.buttonSummary(), QStringList({"重新检测[Ctrl+R]", "打开连接教程"}));
         }
+
+        // The program that holds the phone link heads the checklist when it is known.
+        const QStringList restart{QStringLiteral("关闭并重新打开禾账 Ridi 助手"),
+                                  QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们")};
+        rig.set([](ScreenModel& m) { m.failure = failureOf(AssistantErrorCode::adbServerFailed); });
+        QCOMPARE(panel->findChild<NumberedSteps*>()->steps(), restart);
+        rig.set([](ScreenModel& m) {
+            m.failure = failureOf(AssistantErrorCode::adbServerFailed);
+            m.failure->holder =
+                PortHolder{7316, QStringLiteral("C:\\Program Files\\Suite\\suite_adb.exe")};
+        });
+        QCOMPARE(panel->findChild<NumberedSteps*>()->steps(),
+                 QStringList{QStringLiteral("退出 suite_adb.exe 或它所属的手机软件")} + restart);
+    }
+
+    // Linux: a phone this PC user may not open gets the udev and plugdev advice.
+    void unsupportedPanelExplainsUsbPermission() {
+        PanelRig rig(S::unsupportedDeviceState);
+        AdbDevice recovery = phone(QStringLiteral("r3c0v3ry"));
+        recovery.state = AdbDeviceState::unsupported;
+        recovery.stateWord = QStringLiteral("recovery");
+        rig.set([&](ScreenModel& m) { m.devices = {recovery}; });
+        QVERIFY(!texts(rig.panel()).contains(usbPermissionHelp()));
+        AdbDevice locked = recovery;
+        locked.stateWord = QStringLiteral("no permissions");
+        rig.set([&](ScreenModel& m) { m.devices = {locked}; });
+        QVERIFY(texts(rig.panel()).contains(usbPermissionHelp()));
+        QVERIFY(usbPermissionHelp().contains(QStringLiteral("plugdev")));
     }
 
     void versionAndDeviceTexts() {
@@ -430,6 +458,22 @@ private Q_SLOTS:
         rows.at(0)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(rows.at(0), Qt::Key_Return);
         QCOMPARE(rig.take(), QStringList{"selectDevice 0123456789ABCDEF"});
+
+        // An emulator says so beside its name.
+        AdbDevice emulator =
+            phone(QStringLiteral("emulator-5554"), QString(), QStringLiteral("sdk gphone64"));
+        rig.set([&](ScreenModel& m) {
+            m.devices = {phone(QStringLiteral("0123456789ABCDEF")), emulator};
+        });
+        QList<DevicePickerRow*> withEmulator; // the replaced card is only hidden until deleted
+        for (DevicePickerRow* row : rig.panel()->findChildren<DevicePickerRow*>()) {
+            if (row->isVisibleTo(rig.panel()))
+                withEmulator.append(row);
+        }
+        QCOMPARE(withEmulator.size(), 2);
+        QCOMPARE(withEmulator.at(1)->text()->text(),
+                 QStringLiteral("sdk gphone64  模拟器  ••••5554"));
+        QVERIFY(!withEmulator.at(0)->text()->text().contains(QStringLiteral("模拟器")));
 
         // Two phones of one name, different serials: no list, the same-name panel instead.
         rig.set([](ScreenModel& m) {

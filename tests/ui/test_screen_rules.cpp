@@ -190,6 +190,11 @@ private Q_SLOTS:
         QTest::newRow("failure adbUnavailable Meta+R restarts start-up")
             << failed(S::initializing, AssistantErrorCode::adbUnavailable) << r << meta
             << O(ScreenOperation::initialize);
+        QTest::newRow("another program's adb spoiled start-up: Ctrl+R restarts it")
+            << failed(S::initializing, AssistantErrorCode::adbServerFailed) << r << ctrl
+            << O(ScreenOperation::initialize);
+        QTest::newRow("another program's adb later: Ctrl+R detects")
+            << failed(S::scanning, AssistantErrorCode::adbServerFailed) << r << ctrl << detect;
         QTest::newRow("failure other code Ctrl+R detects")
             << failed(S::fixing, AssistantErrorCode::timeout) << r << ctrl << detect;
         QTest::newRow("failure with no failure recorded Ctrl+R detects")

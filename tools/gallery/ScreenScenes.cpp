@@ -190,6 +190,16 @@ QList<Case> cases() {
     stage(S::phoneConfirmationRequired, QStringLiteral("phoneConfirmationRequired"));
     stage(S::connectionUnstable, QStringLiteral("connectionUnstable"));
     stage(S::unsupportedDeviceState, QStringLiteral("unsupportedDeviceState"));
+    stage(
+        S::unsupportedDeviceState,
+        QStringLiteral("unsupportedDeviceState: Linux, no permission to open the phone"),
+        [](ScreenModel& m) {
+            AdbDevice locked;
+            locked.serial = QStringLiteral("4c1d2f8a");
+            locked.stateWord = QStringLiteral("no permissions");
+            m.devices = {locked};
+        },
+        QStringLiteral("-no-permissions"));
     stage(S::chooseDevice, QStringLiteral("chooseDevice: two different phones"));
     stage(
         S::chooseDevice, QStringLiteral("chooseDevice: two phones of the same name"),
@@ -199,6 +209,16 @@ QList<Case> cases() {
             m.devices = {xiaomi(), twin};
         },
         QStringLiteral("-same-names"));
+    stage(
+        S::chooseDevice, QStringLiteral("chooseDevice: two phones and an emulator"),
+        [](ScreenModel& m) {
+            AdbDevice emulator;
+            emulator.serial = QStringLiteral("emulator-5554");
+            emulator.state = AdbDeviceState::ready;
+            emulator.model = QStringLiteral("sdk gphone64 x86 64");
+            m.devices = {xiaomi(), oppo(), emulator};
+        },
+        QStringLiteral("-emulator"));
     stage(S::checkingPhone, QStringLiteral("checkingPhone"));
     stage(S::appMissing, QStringLiteral("appMissing"));
     stage(S::appNeedsUpdate, QStringLiteral("appNeedsUpdate"));
@@ -239,6 +259,26 @@ QList<Case> cases() {
             m.diagnosticText.clear();
         },
         QStringLiteral("-adb-unavailable"));
+    for (const bool known : {true, false}) {
+        stage(
+            S::failure,
+            known ? QStringLiteral("failure: another program holds the phone link, named")
+                  : QStringLiteral("failure: another program holds the phone link, unknown"),
+            [known](ScreenModel& m) {
+                m.interruptedStage = AssistantStage::initializing;
+                m.failure = AssistantFailure{
+                    AssistantErrorCode::adbServerFailed,
+                    QStringLiteral("手机连接被其他软件占用"),
+                    QStringLiteral(
+                        "电脑上另一个手机软件正在使用手机连接。请先退出它，然后重新检测。"),
+                    {}};
+                if (known) {
+                    m.failure->holder = PortHolder{
+                        7316, QStringLiteral("C:\\Program Files (x86)\\PhoneSuite\\suite_adb.exe")};
+                }
+            },
+            known ? QStringLiteral("-adb-server-holder") : QStringLiteral("-adb-server"));
+    }
     return list;
 }
 

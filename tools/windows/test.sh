@@ -98,7 +98,7 @@ check resources check_resources
 wine_checks=(geometry_120_light geometry_144_dark geometry_96_arguments_live_theme
              single_instance_restores_minimised single_instance_any_window
              missing_app_library_exits_1 app_polls_adb_under_the_host_loop
-             repair_with_enter_then_exit_0)
+             repair_with_enter_then_exit_0 port_holder_names_itself)
 
 wine_ok=1
 why_not=
@@ -309,6 +309,22 @@ check_repair_with_enter_then_exit_0() {
     sleep 2
     tool key-enter >/dev/null
     expect_eq "exit code after Enter on the finished panel" "$(wait_exit repair 30)" 0
+}
+
+# The port-holder lookup (owner-PID listener table, then the process's image path) names the
+# process that listens on a loopback port: here the checking program itself.
+check_port_holder_names_itself() {
+    [ -f "$kit/port_holder_check.exe" ] || fail "no port_holder_check.exe in the test kit" || return
+    local dir=$work/holder out
+    mkdir -p "$dir"
+    cp "$kit/port_holder_check.exe" "$pkg/Qt6Core.dll" "$pkg/libstdc++-6.dll" \
+        "$pkg/libgcc_s_seh-1.dll" "$pkg/libwinpthread-1.dll" "$dir/"
+    start_bg holder wine "$dir/port_holder_check.exe" >"$work/holder.out" 2>>"$work/wine.log"
+    local status
+    status=$(wait_exit holder 60)
+    out=$(tr -d '\r' <"$work/holder.out")
+    [ "$status" = 0 ] || fail "exit $status: $out" || return
+    [[ $out == "holder ok"* ]] || fail "$out"
 }
 
 for name in "${wine_checks[@]}"; do

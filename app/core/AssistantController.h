@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adb/AdbClient.h"
+#include "adb/UsbBus.h"
 #include "core/AssistantTypes.h"
 
 #include <qcoro/qcorotask.h>
@@ -47,6 +48,8 @@ public:
     const std::optional<AssistantFailure>& failure() const { return m_failure; }
     std::optional<AssistantStage> interruptedStage() const { return m_interruptedStage; }
     const std::optional<QString>& notice() const { return m_notice; }
+    // What the USB bus showed at the last empty listing; none while adb lists phones.
+    const std::optional<ConnectionHint>& connectionHint() const { return m_connectionHint; }
     const QStringList& logLines() const { return m_logLines; }
     // How many lines were ever appended; lets a reader pick up only the new ones.
     qint64 logLinesAppended() const { return m_logLinesAppended; }
@@ -82,6 +85,8 @@ public:
     const std::optional<QString>& pinnedSerial() const { return m_pinnedSerial; }
     bool hasBackgroundTimer() const;
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // The USB bus the connection hint looks at, and whether the Windows-only rungs apply.
+    void setUsbBus(UsbBusScan scan, bool windowsRungs);
 
 private:
     explicit AssistantController(std::unique_ptr<AdbClient> client);
@@ -102,6 +107,10 @@ private:
     QCoro::Task<std::optional<PhoneInspection>> precheckTarget(PhoneInspection previous,
                                                                qint64 generation, bool forRevoke);
     QCoro::Task<PhoneInspection> inspectWithRetry(AdbDevice device, qint64 generation);
+    QCoro::Task<std::optional<ConnectionHint>> scanConnectionHint();
+    // Hook for the otherProgram hint: the program holding adb's server port, masked, as
+    // "path（进程 PID）". Answers none until the port holder finder is wired in here.
+    std::optional<QString> adbPortHolderForHint();
 
     std::unique_ptr<AdbClient> m_client;
     AssistantStage m_stage = AssistantStage::initializing;
@@ -114,6 +123,9 @@ private:
     std::optional<AssistantStage> m_interruptedStage;
     std::optional<QString> m_notice;
     std::optional<QString> m_pinnedSerial;
+    std::optional<ConnectionHint> m_connectionHint;
+    UsbBusScan m_usbScan = scanSystemUsbBus;
+    bool m_usbWindowsRungs = systemHasWindowsRungs;
     QStringList m_logLines;
     qint64 m_logLinesAppended = 0;
     std::unique_ptr<QTimer> m_backgroundTimer;

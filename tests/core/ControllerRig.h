@@ -62,6 +62,7 @@ public:
         adb.on(kStartServer, Reply::out(QString()));
         list({});
         c = AssistantController::create(adb.client());
+        usbBus({}); // this machine's own bus must not show through
         c->addObserver([this] {
             seen.append({c->stage(), c->busy(), c->failure(), c->interruptedStage()});
         });
@@ -77,6 +78,11 @@ public:
     }
     void listOnly(const FakePhone& p, const QString& state = QStringLiteral("device")) {
         list({{p.serial, state}});
+    }
+
+    // What the USB bus shows from now on, and whether the Windows-only rungs apply.
+    void usbBus(const QList<UsbBusDevice>& devices, bool windowsRungs = false) {
+        c->setUsbBus([devices] { return devices; }, windowsRungs);
     }
 
     // Installs `p` as the one connected phone, accepting grant and revoke, and starts the

@@ -141,7 +141,10 @@ QCoro::Task<AdbDevice> AdbClient::describeDevice(AdbDevice device) {
 
 QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     PhoneInspection inspection;
-    inspection.device = co_await describeDevice(std::move(device));
+    const QStringList getprop{QStringLiteral("getprop")};
+    const QString properties = (co_await shell(device.serial, getprop)).standardOutput;
+    inspection.device = describeFromProperties(device, properties);
+    inspection.adbSecuritySwitch = adbSecuritySwitch(inspection.device, properties);
     const QString serial = inspection.device.serial;
 
     const QStringList currentUser{QStringLiteral("am"), QStringLiteral("get-current-user")};

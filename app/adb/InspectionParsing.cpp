@@ -1,6 +1,8 @@
 #include "InspectionParsing.h"
 
+#include "DeviceParsing.h"
 #include "ParsingText.h"
+#include "PhoneBrand.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -219,6 +221,22 @@ VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
         return {true, order == 0 ? QStringLiteral("版本达到最低要求")
                                  : QStringLiteral("版本高于最低要求")};
     return {false, QStringLiteral("versionCode 低于 1212")};
+}
+
+SecuritySwitch adbSecuritySwitch(const AdbDevice& described, const QString& getpropOutput) {
+    if (detectBrand(described.manufacturer) != PhoneBrand::xiaomi)
+        return SecuritySwitch::unknown;
+    const QString value = readProperty(getpropOutput, QStringLiteral("persist.security.adbinput"));
+    if (value == QLatin1String("1"))
+        return SecuritySwitch::on;
+    if (value == QLatin1String("0"))
+        return SecuritySwitch::off;
+    return SecuritySwitch::unknown;
+}
+
+bool securitySwitchMayBlockGrant(const PhoneInspection& inspection) {
+    return detectBrand(inspection.device.manufacturer) == PhoneBrand::xiaomi &&
+           inspection.adbSecuritySwitch != SecuritySwitch::on;
 }
 
 } // namespace hezhang

@@ -31,6 +31,14 @@ std::optional<PermissionStatus> checkPermissionAnswer(int exitCode, const QStrin
 // the user-0 rule).
 PermissionStatus permissionFromDump(const QString& dump, qint64 userId);
 
+// Xiaomi's security switch from the `getprop` output of a phone described from it: "1" on,
+// "0" off; anything else, and every phone of another brand, unknown.
+SecuritySwitch adbSecuritySwitch(const AdbDevice& described, const QString& getpropOutput);
+
+// A Xiaomi phone whose security switch is not known to be on: a refused grant is most likely
+// the switch's doing.
+bool securitySwitchMayBlockGrant(const PhoneInspection& inspection);
+
 std::optional<AppVersion> parseVersion(const std::optional<QString>& versionName);
 VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
                                std::optional<qint64> versionCode);

@@ -18,6 +18,18 @@ QString toString(PermissionStatus status) {
     return QStringLiteral("PermissionStatus.") + statusName(status);
 }
 
+QString switchName(SecuritySwitch state) {
+    switch (state) {
+    case SecuritySwitch::on:
+        return QStringLiteral("on");
+    case SecuritySwitch::off:
+        return QStringLiteral("off");
+    case SecuritySwitch::unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
 int AppVersion::compareTo(const AppVersion& other) const {
     const auto order = *this <=> other;
     return order < 0 ? -1 : (order > 0 ? 1 : 0);

@@ -16,6 +16,12 @@ enum class PermissionStatus { granted, denied, unknown };
 QString toString(PermissionStatus status);   // "PermissionStatus.granted", ...
 QString statusName(PermissionStatus status); // "granted", ...
 
+// Xiaomi's "USB 调试（安全设置）": without it the phone refuses the grant. `unknown` on
+// other brands and when the phone does not say.
+enum class SecuritySwitch { unknown, on, off };
+
+QString switchName(SecuritySwitch state); // "on", "off", "unknown"
+
 struct PhoneInspection {
     AdbDevice device;
     qint64 userId = 0;
@@ -24,6 +30,7 @@ struct PhoneInspection {
     PermissionStatus permission = PermissionStatus::unknown;
     std::optional<QString> versionName;
     std::optional<qint64> versionCode;
+    SecuritySwitch adbSecuritySwitch = SecuritySwitch::unknown;
 
     friend bool operator==(const PhoneInspection&, const PhoneInspection&) = default;
 };

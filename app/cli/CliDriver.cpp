@@ -93,15 +93,26 @@ QJsonObject deviceJson(const AdbDevice& d) {
 QJsonValue inspectionJson(const std::optional<PhoneInspection>& i) {
     if (!i)
         return QJsonValue::Null;
-    return QJsonObject{{QStringLiteral("device"), deviceJson(i->device)},
-                       {QStringLiteral("userId"), i->userId},
-                       {QStringLiteral("installed"), i->installed},
-                       {QStringLiteral("declaresPermission"), i->declaresPermission},
-                       {QStringLiteral("permission"), statusName(i->permission)},
-                       {QStringLiteral("versionName"), orNull(i->versionName)},
-                       {QStringLiteral("versionCode"), i->versionCode
-                                                           ? QJsonValue(qint64(*i->versionCode))
-                                                           : QJsonValue(QJsonValue::Null)}};
+    return QJsonObject{
+        {QStringLiteral("device"), deviceJson(i->device)},
+        {QStringLiteral("userId"), i->userId},
+        {QStringLiteral("installed"), i->installed},
+        {QStringLiteral("declaresPermission"), i->declaresPermission},
+        {QStringLiteral("permission"), statusName(i->permission)},
+        {QStringLiteral("versionName"), orNull(i->versionName)},
+        {QStringLiteral("versionCode"),
+         i->versionCode ? QJsonValue(qint64(*i->versionCode)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("adbSecuritySwitch"), i->adbSecuritySwitch == SecuritySwitch::unknown
+                                                  ? QJsonValue(QJsonValue::Null)
+                                                  : QJsonValue(switchName(i->adbSecuritySwitch))}};
+}
+
+QJsonValue connectionHintJson(const std::optional<ConnectionHint>& h) {
+    if (!h)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("kind"), hintKindName(h->kind)},
+                       {QStringLiteral("brand"), h->brand ? QJsonValue(phoneBrandName(*h->brand))
+                                                          : QJsonValue(QJsonValue::Null)}};
 }
 
 QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
@@ -150,6 +161,7 @@ QJsonObject CliDriver::snapshot() {
         {QStringLiteral("inspection"), inspectionJson(c.inspection())},
         {QStringLiteral("failure"), failureJson(c.failure())},
         {QStringLiteral("notice"), orNull(c.notice())},
+        {QStringLiteral("connectionHint"), connectionHintJson(c.connectionHint())},
         {QStringLiteral("interruptedStage"), c.interruptedStage()
                                                  ? QJsonValue(stageName(*c.interruptedStage()))
                                                  : QJsonValue(QJsonValue::Null)},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adb/AdbClient.h"
+#include "adb/UsbBus.h"
 #include "core/AssistantTypes.h"
 
 #include <qcoro/qcorotask.h>
@@ -48,6 +49,8 @@ public:
     const std::optional<AssistantFailure>& failure() const { return m_failure; }
     std::optional<AssistantStage> interruptedStage() const { return m_interruptedStage; }
     const std::optional<QString>& notice() const { return m_notice; }
+    // What the USB bus showed at the last empty listing; none while adb lists phones.
+    const std::optional<ConnectionHint>& connectionHint() const { return m_connectionHint; }
     const QStringList& logLines() const { return m_logLines; }
     // How many lines were ever appended; lets a reader pick up only the new ones.
     qint64 logLinesAppended() const { return m_logLinesAppended; }
@@ -88,6 +91,8 @@ public:
     void setPortHolderFinder(PortHolderFinder finder) { m_portHolderFinder = std::move(finder); }
     // "占用手机连接的程序：" + path + "（进程 " + id + "）", unmasked.
     static QString holderLine(const PortHolder& holder);
+    // The USB bus the connection hint looks at, and whether the Windows-only rungs apply.
+    void setUsbBus(UsbBusScan scan, bool windowsRungs);
 
 private:
     explicit AssistantController(std::unique_ptr<AdbClient> client);
@@ -113,6 +118,10 @@ private:
     QCoro::Task<std::optional<PhoneInspection>> precheckTarget(PhoneInspection previous,
                                                                qint64 generation, bool forRevoke);
     QCoro::Task<PhoneInspection> inspectWithRetry(AdbDevice device, qint64 generation);
+    QCoro::Task<std::optional<ConnectionHint>> scanConnectionHint();
+    // The otherProgram hint names the program holding adb's server port, masked, as
+    // "path（进程 PID）"; none when nobody else holds it.
+    std::optional<QString> adbPortHolderForHint();
 
     std::unique_ptr<AdbClient> m_client;
     AssistantStage m_stage = AssistantStage::initializing;
@@ -125,6 +134,9 @@ private:
     std::optional<AssistantStage> m_interruptedStage;
     std::optional<QString> m_notice;
     std::optional<QString> m_pinnedSerial;
+    std::optional<ConnectionHint> m_connectionHint;
+    UsbBusScan m_usbScan = scanSystemUsbBus;
+    bool m_usbWindowsRungs = systemHasWindowsRungs;
     QStringList m_logLines;
     qint64 m_logLinesAppended = 0;
     std::unique_ptr<QTimer> m_backgroundTimer;

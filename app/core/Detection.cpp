@@ -16,6 +16,9 @@ const QString kNoPhoneNotice =
 const QString kBackgroundFailed = QStringLiteral("后台检测失败：");
 const QString kReauthorize = QStringLiteral("手机需要重新确认 USB 调试授权");
 const QString kInspected = QStringLiteral("已识别 Android 手机，系统版本 ");
+const QString kUsbHint = QStringLiteral("USB 连接提示：");
+// A bus scan that takes longer than this shows nothing; the next empty listing looks again.
+constexpr std::chrono::milliseconds kUsbScanLimit{3000};
 
 QString orUnknown(const std::optional<QString>& text) {
     return text ? *text : QStringLiteral("未知");
@@ -71,6 +74,20 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     m_devices = listed;
     m_inspection.reset();
 
+    // An empty listing: one look at the USB bus for what keeps a plugged-in phone from adb.
+    std::optional<ConnectionHint> hint;
+    if (listed.isEmpty()) {
+        hint = co_await scanConnectionHint();
+        if (!isCurrent(g))
+            co_return;
+    }
+    const bool hintChanged = hint != m_connectionHint;
+    m_connectionHint = hint;
+    if (hintChanged && hint)
+        appendLog(kUsbHint + hintKindName(hint->kind) +
+                  (hint->brand ? QStringLiteral("，") + phoneBrandName(*hint->brand) : QString()));
+    const AssistantStage stageBefore = m_stage;
+
     if (manual || !m_pinnedSerial) {
         // An emulator is never chosen over a phone on the cable: it counts only when no phone
         // is listed at all.
@@ -99,19 +116,43 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
             setStage(AssistantStage::unsupportedDeviceState);
         else
             setStage(AssistantStage::noDevice);
-        co_return;
-    }
-
-    // A background pass after a revoke that could not proceed waits for that one phone.
-    const auto pinned = std::find_if(listed.begin(), listed.end(), [this](const AdbDevice& d) {
-        return d.serial == *m_pinnedSerial;
-    });
-    if (pinned != listed.end() && pinned->state == AdbDeviceState::ready) {
-        m_pinnedSerial.reset();
-        co_await selectDevice(*pinned, g);
     } else {
-        applyDeviceState(pinned != listed.end() ? std::optional(*pinned) : std::nullopt);
+        // A background pass after a revoke that could not proceed waits for that one phone.
+        const auto pinned = std::find_if(listed.begin(), listed.end(), [this](const AdbDevice& d) {
+            return d.serial == *m_pinnedSerial;
+        });
+        if (pinned != listed.end() && pinned->state == AdbDeviceState::ready) {
+            m_pinnedSerial.reset();
+            co_await selectDevice(*pinned, g);
+        } else {
+            applyDeviceState(pinned != listed.end() ? std::optional(*pinned) : std::nullopt);
+        }
     }
+    // The panel shows the hint: a new one must reach it even when the stage stayed.
+    if (hintChanged && isCurrent(g) && m_stage == stageBefore)
+        notifyObservers();
+}
+
+QCoro::Task<std::optional<ConnectionHint>> AssistantController::scanConnectionHint() {
+    const auto self = shared_from_this();
+    const QList<UsbBusDevice> bus = co_await scanOffThread(m_usbScan, kUsbScanLimit);
+    std::optional<ConnectionHint> hint = connectionHintFor(bus, m_usbWindowsRungs);
+    if (hint && hint->kind == ConnectionHintKind::otherProgram)
+        hint->portHolder = adbPortHolderForHint();
+    co_return hint;
+}
+
+std::optional<QString> AssistantController::adbPortHolderForHint() {
+    const std::optional<PortHolder> holder = portHolder();
+    if (!holder)
+        return std::nullopt;
+    return maskSensitive(holder->program + QStringLiteral("（进程 ") +
+                         QString::number(holder->pid) + QStringLiteral("）"));
+}
+
+void AssistantController::setUsbBus(UsbBusScan scan, bool windowsRungs) {
+    m_usbScan = std::move(scan);
+    m_usbWindowsRungs = windowsRungs;
 }
 
 void AssistantController::applyDeviceState(const std::optional<AdbDevice>& device) {

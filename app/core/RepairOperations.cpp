@@ -20,6 +20,10 @@ const QString kRevokeTargetMissing = QStringLiteral("撤销前检测：未找到
 const QString kRevokeTargetNotice =
     QStringLiteral("未检测到刚才修复的手机，请重新连接该手机后再试。");
 
+const QString kSecuritySwitchAdvice =
+    QStringLiteral("小米手机需要在开发者选项中打开“USB 调试（安全设置）”才能完成修复。"
+                   "打开后请拔下数据线再重新连接，然后重试。");
+
 AssistantFailure verificationFailure() {
     return {AssistantErrorCode::verificationFailed, QStringLiteral("修复没有完成"),
             QStringLiteral("手机没有保存这次设置，请根据下方提示检查后重试。"), QString()};
@@ -27,8 +31,19 @@ AssistantFailure verificationFailure() {
 
 // What the phone looks like after a verified grant or revoke.
 PhoneInspection withPermission(const PhoneInspection& fresh, PermissionStatus status) {
-    return PhoneInspection{fresh.device,      fresh.userId,     true, true, status,
-                           fresh.versionName, fresh.versionCode};
+    PhoneInspection after = fresh;
+    after.installed = true;
+    after.declaresPermission = true;
+    after.permission = status;
+    return after;
+}
+
+// A refusal on a Xiaomi phone is most likely its security switch, which takes effect only once
+// the cable has been plugged in again.
+AssistantFailure withSecuritySwitchAdvice(AssistantFailure failure, const PhoneInspection& phone) {
+    if (failure.code == AssistantErrorCode::grantRejected && securitySwitchMayBlockGrant(phone))
+        failure.message = kSecuritySwitchAdvice;
+    return failure;
 }
 
 } // namespace
@@ -73,7 +88,8 @@ QCoro::Task<> AssistantController::startRepair() {
             appendLog(kReauthorize);
             setStage(AssistantStage::phoneConfirmationRequired);
         } else {
-            enterFailure(classifyFailure(*error, false, /*grant=*/true));
+            enterFailure(
+                withSecuritySwitchAdvice(classifyFailure(*error, false, /*grant=*/true), previous));
         }
     }
     setBusy(false);
@@ -116,7 +132,8 @@ QCoro::Task<> AssistantController::revoke() {
             appendLog(kRevokeReauthorize);
             setStage(AssistantStage::phoneConfirmationRequired);
         } else {
-            enterFailure(classifyFailure(*error, false, false, /*revoke=*/true));
+            enterFailure(withSecuritySwitchAdvice(
+                classifyFailure(*error, false, false, /*revoke=*/true), previous));
         }
     }
     setBusy(false);

@@ -116,6 +116,14 @@ void Notice::setTitle(const QString& title) {
     }
 }
 
+void Notice::setTrailing(QWidget* trailing) {
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout())) {
+        // As tall as the first line, so its text sits on that line like the glyph does.
+        trailing->setFixedHeight(qCeil(text::base().lineHeightPx()));
+        row->addWidget(trailing, 0, Qt::AlignTop);
+    }
+}
+
 void Notice::paintEvent(QPaintEvent*) {
     const Look look = lookFor(currentPalette(), m_tone, m_prominent);
     QPainter painter(this);

@@ -32,6 +32,9 @@ public:
     // Updates the texts in place; the title line exists only when the notice was built with one.
     void setMessage(const QString& message);
     void setTitle(const QString& title);
+    // An element at the row's end, level with the first line (a link, for instance); the notice
+    // takes ownership. Set once.
+    void setTrailing(QWidget* trailing);
 
     HezhangTone tone() const { return m_tone; }
     bool isProminent() const { return m_prominent; }

@@ -30,6 +30,7 @@ const QString kEnter = QStringLiteral("↵");
 const QString kRecheck = QStringLiteral("重新检测");
 const QString kOpenTutorial = QStringLiteral("打开连接教程");
 const QString kOtherPhone = QStringLiteral("检测其他手机");
+const QString kViewTutorial = QStringLiteral("查看教程");
 
 // ---- busy ----------------------------------------------------------------------------------
 
@@ -86,6 +87,12 @@ public:
         addHeader()->setContent(
             Glyph::phone, HezhangTone::neutral, false, QStringLiteral("连接你的 Android 手机"),
             QStringLiteral("使用数据线连接电脑。识别成功后，会自动进入下一步。"));
+        // What the USB bus shows while adb lists nothing.
+        m_hint = new Notice(QString(), QString(), HezhangTone::amber, Glyph::warning);
+        m_hintTutorial = tutorialLink();
+        m_hint->setTrailing(m_hintTutorial);
+        m_hint->hide();
+        add(m_hint);
         auto* card = new ListCard;
         const QList<std::pair<QString, QString>> lines{
             {QStringLiteral("使用支持数据传输的数据线"), QStringLiteral("部分充电线无法连接设备")},
@@ -99,9 +106,7 @@ public:
             row->setLeading(new StatusIcon(HezhangStatus::pending));
             row->setContent(checklistContent(lines[i].first, lines[i].second));
             if (i == 1) {
-                auto* link = new LinkButton(QStringLiteral("查看教程"));
-                link->setOnTap([this] { m_commands->openTutorial(); });
-                row->setTrailing(link);
+                row->setTrailing(tutorialLink());
             }
             card->addChild(row);
         }
@@ -127,12 +132,25 @@ public:
                                   new BulletList(noPhoneHelpList())));
     }
     void refresh(const ScreenModel& model) override {
+        m_hint->setVisible(model.connectionHint.has_value());
+        if (model.connectionHint) {
+            m_hint->setMessage(connectionHintText(*model.connectionHint));
+            m_hintTutorial->setVisible(connectionHintOffersTutorial(*model.connectionHint));
+        }
         m_actions->setPrimary(kRecheck, operation(model, m_commands->detect), kCtrlR);
         m_notice->setVisible(model.notice.has_value());
         m_noticeText->setText(model.notice.value_or(QString()));
     }
 
 private:
+    LinkButton* tutorialLink() {
+        auto* link = new LinkButton(kViewTutorial);
+        link->setOnTap([this] { m_commands->openTutorial(); });
+        return link;
+    }
+
+    Notice* m_hint;
+    LinkButton* m_hintTutorial;
     ActionRow* m_actions;
     QWidget* m_notice;
     TextLabel* m_noticeText;
@@ -399,6 +417,14 @@ public:
         card->addChild(m_app);
         card->addChild(recovery);
         add(card);
+        // The repair stays allowed: the switch may have been turned on since the inspection.
+        m_switchWarning =
+            new Notice(QString(), kSecuritySwitchWarning, HezhangTone::amber, Glyph::warning);
+        auto* link = new LinkButton(kViewTutorial);
+        link->setOnTap([this] { m_commands->openTutorial(); });
+        m_switchWarning->setTrailing(link);
+        m_switchWarning->hide();
+        add(m_switchWarning);
         m_actions = new ActionRow;
         add(m_actions);
     }
@@ -408,6 +434,7 @@ public:
         const QString version = model.inspection ? versionText(*model.inspection) : QString();
         m_app->text()->setRole(version.isEmpty() ? text::base() : versionRole());
         m_app->text()->setText(version.isEmpty() ? QStringLiteral("已安装") : version);
+        m_switchWarning->setVisible(warnsOfSecuritySwitch(model));
         m_actions->setPrimary(QStringLiteral("开始修复"), operation(model, m_commands->startRepair),
                               kEnter);
         m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
@@ -417,6 +444,7 @@ private:
     DeviceInfoRow* m_device;
     InfoRow* m_system;
     InfoRow* m_app;
+    Notice* m_switchWarning;
     ActionRow* m_actions;
 };
 

@@ -18,6 +18,7 @@ ScreenModel ScreenModel::of(const AssistantController& controller) {
     m.failure = controller.failure();
     m.interruptedStage = controller.interruptedStage();
     m.notice = controller.notice();
+    m.connectionHint = controller.connectionHint();
     m.diagnosticText = controller.diagnosticText();
     return m;
 }
@@ -207,6 +208,47 @@ bool displayNamesUnique(const QList<AdbDevice>& devices) {
         names.insert(device.displayName());
     }
     return names.size() == devices.size();
+}
+
+PhoneBrand tutorialBrand(const ScreenModel& model) {
+    if (model.inspection) {
+        return detectBrand(model.inspection->device.manufacturer);
+    }
+    if (model.connectionHint && model.connectionHint->brand) {
+        return *model.connectionHint->brand;
+    }
+    return PhoneBrand::xiaomi;
+}
+
+QString connectionHintText(const ConnectionHint& hint) {
+    switch (hint.kind) {
+    case ConnectionHintKind::debuggingOff:
+        // The brand's name as its tutorial tab shows it ("其他品牌" for the rest).
+        return QStringLiteral("检测到") + guideFor(hint.brand.value_or(PhoneBrand::other)).name +
+               QStringLiteral("手机已连接，但还没有打开 USB 调试。");
+    case ConnectionHintKind::driverMissing:
+        return QStringLiteral("手机的 USB 调试驱动没有安装好。请安装手机品牌官网提供的 USB "
+                              "驱动（或在 Windows 更新的“可选更新”中安装手机的驱动），"
+                              "然后重新插拔数据线。");
+    case ConnectionHintKind::harmonyNext:
+        return QStringLiteral("这台手机运行 HarmonyOS NEXT，暂不支持。");
+    case ConnectionHintKind::otherProgram:
+        break;
+    }
+    if (hint.portHolder) {
+        return QStringLiteral("手机已连接，但被电脑上的其他程序占用。占用手机连接的程序：") +
+               *hint.portHolder + QStringLiteral("。请先退出它，然后重新检测。");
+    }
+    return QStringLiteral("手机已连接，但电脑上另一个手机软件可能正在占用手机连接。"
+                          "请先退出其他手机助手类软件，然后重新检测。");
+}
+
+bool connectionHintOffersTutorial(const ConnectionHint& hint) {
+    return hint.kind == ConnectionHintKind::debuggingOff;
+}
+
+bool warnsOfSecuritySwitch(const ScreenModel& model) {
+    return model.inspection && model.inspection->adbSecuritySwitch == SecuritySwitch::off;
 }
 
 std::optional<BrandPermissionHint> failureBrandHint(const ScreenModel& model) {

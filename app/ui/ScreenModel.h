@@ -2,6 +2,7 @@
 
 #include "adb/AdbDevice.h"
 #include "adb/PhoneInspection.h"
+#include "adb/UsbBus.h"
 #include "core/AssistantTypes.h"
 #include "design/Palette.h"
 #include "guide/Troubleshooting.h"
@@ -27,6 +28,7 @@ struct ScreenModel {
     std::optional<AssistantFailure> failure;
     std::optional<AssistantStage> interruptedStage;
     std::optional<QString> notice;
+    std::optional<ConnectionHint> connectionHint;
     QString diagnosticText;
 
     static ScreenModel of(const AssistantController& controller);
@@ -87,6 +89,19 @@ QList<AdbDevice> pickableDevices(const ScreenModel& model);
 bool showsUsbPermissionHelp(const ScreenModel& model);
 // False when two listed phones share a display name: the picker is then not shown.
 bool displayNamesUnique(const QList<AdbDevice>& devices);
+
+// The brand the tutorial opens on: the inspected phone's, else the one the USB bus shows, else
+// xiaomi.
+PhoneBrand tutorialBrand(const ScreenModel& model);
+
+// The no-phone panel's line for what the USB bus shows, and whether it offers the tutorial.
+QString connectionHintText(const ConnectionHint& hint);
+bool connectionHintOffersTutorial(const ConnectionHint& hint);
+
+// The ready panel warns when a Xiaomi phone's security switch is known to be off.
+bool warnsOfSecuritySwitch(const ScreenModel& model);
+inline const QString kSecuritySwitchWarning =
+    QStringLiteral("请先在开发者选项中打开“USB 调试（安全设置）”，否则修复会被手机拒绝。");
 
 // Failure panel: brand hint from the inspected phone, texts and checklist.
 std::optional<BrandPermissionHint> failureBrandHint(const ScreenModel& model);

@@ -15,6 +15,7 @@
 #include "design/TextLabel.h"
 #include "guide/Troubleshooting.h"
 #include "ui/ScreenActions.h"
+#include "ui/ScreenModel.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -323,9 +324,7 @@ void openTutorialSheet(QWidget* screen, std::shared_ptr<AssistantController> con
     if (screen == nullptr || controller == nullptr) {
         return;
     }
-    const auto& inspection = controller->inspection();
-    const PhoneBrand brand =
-        inspection.has_value() ? detectBrand(inspection->device.manufacturer) : PhoneBrand::xiaomi;
+    const PhoneBrand brand = tutorialBrand(ScreenModel::of(*controller));
     std::weak_ptr<AssistantController> weak = controller;
     auto* sheet = new TutorialSheet(
         [weak] {

@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "LargeDump.h"
 
+#include "adb/DeviceParsing.h"
 #include "adb/InspectionParsing.h"
 
 #include <QTest>
@@ -341,6 +342,49 @@ private Q_SLOTS:
         const VersionVerdict verdict = hezhang::evaluateVersion(maybe(name), versionCode);
         QCOMPARE(verdict.compatible, compatible);
         QCOMPARE(verdict.reason, reason);
+    }
+
+    // The security switch is read from a Xiaomi phone's properties only.
+    void securitySwitch_data() {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("expected");
+
+        const QString off = QStringLiteral("\n[persist.security.adbinput]: [0]\n");
+        QTest::newRow("HyperOS, switch off") << "@getprop/xiaomi_hyperos2_secure_off.txt"
+                                             << "off";
+        QTest::newRow("MIUI, switch on") << "@getprop/xiaomi_miui125_secure_on.txt"
+                                         << "on";
+        QTest::newRow("Xiaomi without the property") << "@getprop/xiaomi_hyperos2.txt"
+                                                     << "unknown";
+        QTest::newRow("Xiaomi, CRLF, without the property") << "@getprop/xiaomi_miui125_crlf.txt"
+                                                            << "unknown";
+        QTest::newRow("Redmi, switch off") << "[ro.product.manufacturer]: [Redmi]\n" + off << "off";
+        QTest::newRow("Xiaomi, odd value")
+            << "[ro.product.manufacturer]: [Xiaomi]\n[persist.security.adbinput]: [true]\n"
+            << "unknown";
+        QTest::newRow("Xiaomi, key with other characters for the dots")
+            << "[ro.product.manufacturer]: [Xiaomi]\n[persistXsecurity.adbinput]: [0]\n"
+            << "unknown";
+        // Other makers have no such switch, whatever the property says.
+        QTest::newRow("OPPO with the property")
+            << "@getprop/oppo_coloros15.txt|" + off << "unknown";
+        QTest::newRow("vivo with the property")
+            << "@getprop/vivo_originos4.txt|" + off << "unknown";
+    }
+
+    void securitySwitch() {
+        QFETCH(QString, properties);
+        QFETCH(QString, expected);
+        // "@file|extra": the fixture followed by extra lines.
+        QString text = properties;
+        if (properties.startsWith(QLatin1Char('@'))) {
+            const qsizetype bar = properties.indexOf(QLatin1Char('|'));
+            const QString file = properties.mid(1, bar < 0 ? -1 : bar - 1);
+            LOAD_FIXTURE(fixture, file);
+            text = fixture + (bar < 0 ? QString() : properties.mid(bar + 1));
+        }
+        const AdbDevice described = describeFromProperties(AdbDevice{}, text);
+        QCOMPARE(switchName(adbSecuritySwitch(described, text)), expected);
     }
 };
 

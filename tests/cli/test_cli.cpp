@@ -4,11 +4,15 @@
 #include "TestUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -73,9 +77,14 @@ bool endsWithin(QProcess& process, int ms) {
     return false;
 }
 
+// `usbSysfs`: the USB bus the driver looks at (default: a folder that does not exist, so the
+// machine's own bus never shows through).
 CliRun runCli(const QString& input,
-              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+              QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+              const QString& usbSysfs = QString()) {
     QProcess process;
+    environment.insert(QStringLiteral("HEZHANG_USB_SYSFS"),
+                       usbSysfs.isEmpty() ? QStringLiteral("/nonexistent/usb/devices") : usbSysfs);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(FAKE_CLI), QStringList());
     if (!process.waitForStarted())
@@ -175,6 +184,8 @@ private Q_SLOTS:
         QCOMPARE(inspection.value(QStringLiteral("versionName")).toString(),
                  QStringLiteral("4.5.3"));
         QCOMPARE(inspection.value(QStringLiteral("versionCode")).toInt(), 1250);
+        QVERIFY(inspection.value(QStringLiteral("adbSecuritySwitch")).isNull()); // not said
+        QVERIFY(run.last().value(QStringLiteral("connectionHint")).isNull());
         QCOMPARE(inspection.value(QStringLiteral("device"))
                      .toObject()
                      .value(QStringLiteral("serial"))
@@ -187,6 +198,51 @@ private Q_SLOTS:
         // The serial never appears whole, in any line.
         for (const QJsonObject& line : run.lines)
             QVERIFY(!QJsonDocument(line).toJson().contains("n311r05e"));
+    }
+
+    // The USB bus's hint while adb lists nothing, and the Xiaomi security switch of an
+    // inspected phone; the bus's serial numbers never appear.
+    void usbHintAndSecuritySwitch() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        adb.on(kDevices, Reply::out(QStringLiteral("List of devices attached\n\n")));
+        QTemporaryDir bus;
+        const auto put = [&bus](const QString& file, const QByteArray& content) {
+            const QString path = bus.path() + QLatin1Char('/') + file;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        put(QStringLiteral("1-2/idVendor"), "2717\n");
+        put(QStringLiteral("1-2/serial"), "SERIAL-NOT-FOR-LOGS\n");
+        put(QStringLiteral("1-2:1.0/bInterfaceClass"), "06\n");
+        put(QStringLiteral("1-2:1.0/bInterfaceSubClass"), "01\n");
+        put(QStringLiteral("1-2:1.0/bInterfaceProtocol"), "01\n");
+
+        CliRun run =
+            runCli(QStringLiteral("quit\n"), QProcessEnvironment::systemEnvironment(), bus.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+        QCOMPARE(run.last().value(QStringLiteral("stage")).toString(), QStringLiteral("noDevice"));
+        QCOMPARE(run.last().value(QStringLiteral("connectionHint")).toObject(),
+                 (QJsonObject{{QStringLiteral("kind"), QStringLiteral("debuggingOff")},
+                              {QStringLiteral("brand"), QStringLiteral("xiaomi")}}));
+        for (const QJsonObject& line : run.lines)
+            QVERIFY(!QJsonDocument(line).toJson().contains("SERIAL-NOT-FOR-LOGS"));
+
+        adb.on(kDevices,
+               Reply::out(devicesOutput({{QStringLiteral("n311r05e"), QStringLiteral("device")}})));
+        FakePhone phone;
+        phone.getpropFile = QStringLiteral("getprop/xiaomi_hyperos2_secure_off.txt");
+        phone.install(adb);
+        run =
+            runCli(QStringLiteral("quit\n"), QProcessEnvironment::systemEnvironment(), bus.path());
+        QCOMPARE(run.last().value(QStringLiteral("stage")).toString(), QStringLiteral("ready"));
+        QVERIFY(run.last().value(QStringLiteral("connectionHint")).isNull());
+        const QJsonObject inspection = run.last().value(QStringLiteral("inspection")).toObject();
+        QCOMPARE(inspection.value(QStringLiteral("adbSecuritySwitch")).toString(),
+                 QStringLiteral("off"));
     }
 
     void commandsErrorsAndEndOfInput() {

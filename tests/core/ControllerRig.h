@@ -64,6 +64,7 @@ public:
         c = AssistantController::create(adb.client());
         // Nobody holds adb's port unless a test says so; the machine's own ports stay out.
         c->setPortHolderFinder([] { return std::nullopt; });
+        usbBus({}); // this machine's own bus must not show through
         c->addObserver([this] {
             seen.append({c->stage(), c->busy(), c->failure(), c->interruptedStage()});
         });
@@ -79,6 +80,11 @@ public:
     }
     void listOnly(const FakePhone& p, const QString& state = QStringLiteral("device")) {
         list({{p.serial, state}});
+    }
+
+    // What the USB bus shows from now on, and whether the Windows-only rungs apply.
+    void usbBus(const QList<UsbBusDevice>& devices, bool windowsRungs = false) {
+        c->setUsbBus([devices] { return devices; }, windowsRungs);
     }
 
     // Installs `p` as the one connected phone, accepting grant and revoke, and starts the

@@ -3,6 +3,8 @@
 #include "ControllerRig.h"
 
 #include <QFile>
+
+#include <atomic>
 #include <QTest>
 
 using namespace hezhang;
@@ -143,6 +145,77 @@ private Q_SLOTS:
             r.newLog(),
             (QStringList{QStringLiteral("操作失败：* daemon not running; starting now"),
                          QStringLiteral("占用手机连接的程序：/home/***/suite/adb（进程 77）")}));
+    }
+
+    // An empty listing looks at the USB bus once; a new hint reaches the observers even when
+    // the stage stays, an unchanged one stays silent, and a listed phone clears it unscanned.
+    void usbHintOnEmptyListing() {
+        Rig r;
+        auto scans = std::make_shared<std::atomic<int>>(0);
+        auto bus = std::make_shared<QList<UsbBusDevice>>();
+        r.c->setUsbBus(
+            [scans, bus] {
+                ++*scans;
+                return *bus;
+            },
+            false);
+        r.start();
+        QCOMPARE(r.c->stage(), Stage::noDevice);
+        QCOMPARE(r.c->connectionHint(), std::nullopt);
+        QCOMPARE(scans->load(), 1);
+
+        *bus = {UsbBusDevice{0x2717, {{0x06, 0x01, 0x01}}, false}};
+        runSync(r.c->detect(false));
+        QCOMPARE(scans->load(), 2);
+        QCOMPARE(r.seen.size(), 1);
+        QCOMPARE(r.c->stage(), Stage::noDevice);
+        const ConnectionHint debuggingOff{ConnectionHintKind::debuggingOff, PhoneBrand::xiaomi,
+                                          std::nullopt};
+        QCOMPARE(r.c->connectionHint(), std::optional(debuggingOff));
+        QCOMPARE(r.newLog(), QStringList{QStringLiteral("USB 连接提示：debuggingOff，xiaomi")});
+
+        r.forget();
+        runSync(r.c->detect(false));
+        QCOMPARE(scans->load(), 3);
+        QCOMPARE(r.seen.size(), 0);
+        QCOMPARE(r.newLog(), QStringList());
+
+        // Gone from the bus: the hint goes too, and the panel hears of it.
+        bus->clear();
+        runSync(r.c->detect(false));
+        QCOMPARE(r.c->connectionHint(), std::nullopt);
+        QCOMPARE(r.seen.size(), 1);
+
+        *bus = {UsbBusDevice{0x2717, {{0x06, 0x01, 0x01}}, false}};
+        runSync(r.c->detect());
+        QCOMPARE(r.c->connectionHint(), std::optional(debuggingOff));
+        r.list({{QStringLiteral("10AE8J1YJA000B7"), QStringLiteral("unauthorized")}});
+        runSync(r.c->detect(false));
+        QCOMPARE(r.c->stage(), Stage::phoneConfirmationRequired);
+        QCOMPARE(r.c->connectionHint(), std::nullopt);
+        QCOMPARE(scans->load(), 5);
+    }
+
+    // The Windows-only rungs: an adb interface that adb does not list.
+    void usbHintWindowsRungs() {
+        Rig r;
+        r.usbBus({UsbBusDevice{0x2717, {adbInterface}, true}}, true);
+        r.start();
+        QCOMPARE(r.c->connectionHint()->kind, ConnectionHintKind::driverMissing);
+        r.usbBus({UsbBusDevice{0x2717, {adbInterface}, false}}, true);
+        runSync(r.c->detect(false));
+        QCOMPARE(r.c->connectionHint()->kind, ConnectionHintKind::otherProgram);
+        QCOMPARE(r.c->connectionHint()->portHolder, std::nullopt);
+        QCOMPARE(r.newLog().last(), QStringLiteral("USB 连接提示：otherProgram，xiaomi"));
+
+        // With the port's holder known, the hint names it, masked.
+        r.c->setPortHolderFinder([] {
+            return std::optional(PortHolder{4242, QStringLiteral("/home/zoe/suite/adb")});
+        });
+        r.usbBus({UsbBusDevice{0x2717, {adbInterface}, false}}, true);
+        runSync(r.c->detect(false));
+        QCOMPARE(r.c->connectionHint()->portHolder,
+                 std::optional(QStringLiteral("/home/***/suite/adb（进程 4242）")));
     }
 
     void noticeAfterUserDetection() {

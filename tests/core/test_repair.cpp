@@ -279,6 +279,44 @@ private Q_SLOTS:
         QCOMPARE(r.c->pinnedSerial(), std::nullopt);
     }
 
+    // A refused grant on a Xiaomi phone whose security switch is not known to be on names
+    // the switch and the replugging it needs; elsewhere the message stays.
+    void refusedGrantNamesTheSecuritySwitch_data() {
+        QTest::addColumn<QString>("getprop");
+        QTest::addColumn<QString>("switchState");
+        QTest::addColumn<bool>("advised");
+        QTest::newRow("Xiaomi, switch off") << "getprop/xiaomi_hyperos2_secure_off.txt"
+                                            << "off" << true;
+        QTest::newRow("Xiaomi, switch unknown") << "getprop/xiaomi_hyperos2.txt"
+                                                << "unknown" << true;
+        QTest::newRow("Xiaomi, switch on") << "getprop/xiaomi_miui125_secure_on.txt"
+                                           << "on" << false;
+        QTest::newRow("OPPO") << "getprop/oppo_coloros15.txt"
+                              << "unknown" << false;
+    }
+
+    void refusedGrantNamesTheSecuritySwitch() {
+        QFETCH(QString, getprop);
+        QFETCH(QString, switchState);
+        QFETCH(bool, advised);
+        Rig r;
+        FakePhone phone;
+        phone.getpropFile = getprop;
+        r.startWith(phone);
+        QCOMPARE(r.c->stage(), Stage::ready); // the repair stays allowed
+        QCOMPARE(switchName(r.c->inspection()->adbSecuritySwitch), switchState);
+        r.adb.on(r.phone.grant(), Reply::err(kSecurityException + QLatin1Char('\n'), 255));
+        runSync(r.c->startRepair());
+
+        QCOMPARE(r.c->failure()->code, Code::grantRejected);
+        QCOMPARE(r.c->failure()->title, QStringLiteral("手机拒绝了这次设置"));
+        QCOMPARE(r.c->failure()->message,
+                 advised
+                     ? QStringLiteral("小米手机需要在开发者选项中打开“USB 调试（安全设置）”"
+                                      "才能完成修复。打开后请拔下数据线再重新连接，然后重试。")
+                     : QStringLiteral("请检查 USB 调试授权和手机品牌相关的开发者选项，然后重试。"));
+    }
+
     // A grant for all users survives a revoke for user 0; only there is the form without
     // a user tried as well.
     void revokeStillGranted_data() {

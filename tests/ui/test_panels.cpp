@@ -335,6 +335,118 @@ private Q_SLOTS:
         QCOMPARE(rig.take(), QStringList({"openTutorial", "detect"}));
     }
 
+    // What the USB bus shows while adb lists nothing: one notice under the header, with the
+    // tutorial (on the bus's brand) only where debugging is off.
+    void connectionHints_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("brand");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tutorial");
+        using K = ConnectionHintKind;
+        QTest::newRow("debugging off, Xiaomi")
+            << int(K::debuggingOff) << "xiaomi"
+            << "检测到小米 / 红米手机已连接，但还没有打开 USB 调试。" << true;
+        QTest::newRow("debugging off, Samsung")
+            << int(K::debuggingOff) << "samsung"
+            << "检测到三星手机已连接，但还没有打开 USB 调试。" << true;
+        QTest::newRow("debugging off, Google")
+            << int(K::debuggingOff) << "other"
+            << "检测到其他品牌手机已连接，但还没有打开 USB 调试。" << true;
+        QTest::newRow("driver missing")
+            << int(K::driverMissing) << "vivo"
+            << "手机的 USB 调试驱动没有安装好。请安装手机品牌官网提供的 USB 驱动（或在 Windows "
+               "更新的“可选更新”中安装手机的驱动），然后重新插拔数据线。"
+            << false;
+        QTest::newRow("HarmonyOS NEXT") << int(K::harmonyNext) << "huawei"
+                                        << "这台手机运行 HarmonyOS NEXT，暂不支持。" << false;
+        QTest::newRow("other program, holder unknown")
+            << int(K::otherProgram) << ""
+            << "手机已连接，但电脑上另一个手机软件可能正在占用手机连接。请先退出其他手机助手类软件"
+               "，"
+               "然后重新检测。"
+            << false;
+    }
+    void connectionHints() {
+        QFETCH(int, kind);
+        QFETCH(QString, brand);
+        QFETCH(QString, text);
+        QFETCH(bool, tutorial);
+        ConnectionHint hint{ConnectionHintKind(kind), std::nullopt, std::nullopt};
+        for (PhoneBrand b :
+             {PhoneBrand::xiaomi, PhoneBrand::oppo, PhoneBrand::vivo, PhoneBrand::huawei,
+              PhoneBrand::honor, PhoneBrand::samsung, PhoneBrand::other}) {
+            if (phoneBrandName(b) == brand)
+                hint.brand = b;
+        }
+        PanelRig rig(S::noDevice);
+        Panel* panel = rig.panel();
+        QCOMPARE(panel->findChildren<Notice*>().size(), 1);
+        QVERIFY(!panel->findChild<Notice*>()->isVisibleTo(panel));
+
+        rig.set([&](ScreenModel& m) { m.connectionHint = hint; });
+        QCOMPARE(rig.panel(), panel); // the same panel, refreshed
+        auto* notice = panel->findChild<Notice*>();
+        QVERIFY(notice->isVisibleTo(panel));
+        QCOMPARE(notice->messageLabel()->text(), text);
+        QVERIFY(texts(panel).contains(text));
+        auto* link = notice->findChild<LinkButton*>();
+        QCOMPARE(link->isVisibleTo(panel), tutorial);
+        if (tutorial) {
+            link->activate();
+            QCOMPARE(rig.take(), QStringList{"openTutorial"});
+        }
+        QCOMPARE(tutorialBrand(rig.model), hint.brand.value_or(PhoneBrand::xiaomi));
+
+        rig.set([](ScreenModel& m) { m.connectionHint.reset(); });
+        QVERIFY(!notice->isVisibleTo(panel));
+    }
+
+    // The holder of adb's port, once known, is named.
+    void otherProgramNamesTheHolder() {
+        const ConnectionHint hint{
+            ConnectionHintKind::otherProgram, std::nullopt,
+            QStringLiteral("C:\\Users\\***\\AppData\\Phone\\adb.exe（进程 4242）")};
+        QVERIFY(connectionHintText(hint).contains(QStringLiteral(
+            "占用手机连接的程序：C:\\Users\\***\\AppData\\Phone\\adb.exe（进程 4242）")));
+    }
+
+    // The tutorial opens on the inspected phone's brand before the bus's, else on Xiaomi.
+    void tutorialBrandOrder() {
+        ScreenModel m;
+        QCOMPARE(tutorialBrand(m), PhoneBrand::xiaomi);
+        m.connectionHint =
+            ConnectionHint{ConnectionHintKind::debuggingOff, PhoneBrand::samsung, std::nullopt};
+        QCOMPARE(tutorialBrand(m), PhoneBrand::samsung);
+        m.inspection = inspected(phone(QStringLiteral("a11111"), QStringLiteral("vivo")));
+        QCOMPARE(tutorialBrand(m), PhoneBrand::vivo);
+    }
+
+    // A Xiaomi phone whose security switch is off: a warning with the tutorial, and the repair
+    // stays allowed. Unknown or on: nothing.
+    void securitySwitchWarning() {
+        PanelRig rig(S::ready);
+        const QString warning =
+            QStringLiteral("请先在开发者选项中打开“USB 调试（安全设置）”，否则修复会被手机拒绝。");
+        for (SecuritySwitch state :
+             {SecuritySwitch::unknown, SecuritySwitch::on, SecuritySwitch::off}) {
+            rig.set([state](ScreenModel& m) {
+                m.inspection = inspected();
+                m.inspection->adbSecuritySwitch = state;
+            });
+            const bool shown = state == SecuritySwitch::off;
+            QCOMPARE(texts(rig.panel()).contains(warning), shown);
+            QCOMPARE(rig.buttonSummary(), (QStringList{"开始修复[↵]", "检测其他手机"}));
+        }
+        auto* notice = rig.panel()->findChild<Notice*>();
+        QCOMPARE(notice->tone(), HezhangTone::amber);
+        auto* link = notice->findChild<LinkButton*>();
+        QVERIFY(link->isVisibleTo(rig.panel()));
+        QCOMPARE(link->label(), QStringLiteral("查看教程"));
+        link->activate();
+        rig.button(QStringLiteral("开始修复"))->activate();
+        QCOMPARE(rig.take(), (QStringList{"openTutorial", "startRepair"}));
+    }
+
     void failurePanel() {
         PanelRig rig(S::failure);
         // Start-up failure: no tutorial, and "重新检测" starts up again.

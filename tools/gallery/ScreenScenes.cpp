@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 
+#include <tuple>
+
 namespace hezhang::gallery {
 
 namespace {
@@ -187,6 +189,21 @@ QList<Case> cases() {
                 section->toggle();
             }
         });
+    // What the USB bus shows while adb lists nothing: one scene per rung of the ladder.
+    const QList<std::tuple<ConnectionHintKind, std::optional<PhoneBrand>, QString>> rungs{
+        {ConnectionHintKind::debuggingOff, PhoneBrand::xiaomi, QStringLiteral("debugging-off")},
+        {ConnectionHintKind::driverMissing, PhoneBrand::samsung, QStringLiteral("driver-missing")},
+        {ConnectionHintKind::harmonyNext, PhoneBrand::huawei, QStringLiteral("harmony-next")},
+        {ConnectionHintKind::otherProgram, std::nullopt, QStringLiteral("other-program")},
+    };
+    for (const auto& [kind, brand, name] : rungs) {
+        stage(
+            S::noDevice, QStringLiteral("noDevice, the USB bus shows ") + hintKindName(kind),
+            [kind, brand](ScreenModel& m) {
+                m.connectionHint = ConnectionHint{kind, brand, std::nullopt};
+            },
+            QStringLiteral("-usb-") + name);
+    }
     stage(S::phoneConfirmationRequired, QStringLiteral("phoneConfirmationRequired"));
     stage(S::connectionUnstable, QStringLiteral("connectionUnstable"));
     stage(S::unsupportedDeviceState, QStringLiteral("unsupportedDeviceState"));
@@ -223,6 +240,10 @@ QList<Case> cases() {
     stage(S::appMissing, QStringLiteral("appMissing"));
     stage(S::appNeedsUpdate, QStringLiteral("appNeedsUpdate"));
     stage(S::ready, QStringLiteral("ready"));
+    stage(
+        S::ready, QStringLiteral("ready, Xiaomi security switch off"),
+        [](ScreenModel& m) { m.inspection->adbSecuritySwitch = SecuritySwitch::off; },
+        QStringLiteral("-security-switch-off"));
     stage(
         S::ready, QStringLiteral("ready while busy (repair starting)"),
         [](ScreenModel& m) { m.busy = true; }, QStringLiteral("-busy"));

@@ -98,7 +98,8 @@ check resources check_resources
 wine_checks=(geometry_120_light geometry_144_dark geometry_96_arguments_live_theme
              single_instance_restores_minimised single_instance_any_window
              missing_app_library_exits_1 app_polls_adb_under_the_host_loop
-             repair_with_enter_then_exit_0 port_holder_names_itself)
+             repair_with_enter_then_exit_0 port_holder_names_itself
+             usb_scan_returns_cleanly)
 
 wine_ok=1
 why_not=
@@ -325,6 +326,22 @@ check_port_holder_names_itself() {
     out=$(tr -d '\r' <"$work/holder.out")
     [ "$status" = 0 ] || fail "exit $status: $out" || return
     [[ $out == "holder ok"* ]] || fail "$out"
+}
+
+# The USB bus scan behind the no-phone hints: Wine has no USB bus, so the real setup-API walk
+# must come back empty, on its thread, and end the program with 0.
+check_usb_scan_returns_cleanly() {
+    [ -f "$kit/usb_scan_probe.exe" ] || fail "no usb_scan_probe.exe in the test kit" || return
+    local dir=$work/usb-probe out code
+    mkdir -p "$dir"
+    cp "$kit/usb_scan_probe.exe" "$pkg/Qt6Core.dll" "$pkg/libstdc++-6.dll" \
+        "$pkg/libgcc_s_seh-1.dll" "$pkg/libwinpthread-1.dll" "$dir/"
+    start_bg usbprobe wine "$dir/usb_scan_probe.exe" >"$dir/out.txt" 2>>"$work/wine.log"
+    code=$(wait_exit usbprobe 90)
+    out=$(tr -d '\r' <"$dir/out.txt")
+    expect_eq "exit code" "$code" 0 || return
+    [[ $out =~ ^usb\ nodes\ [0-9]+\ devices\ 0\ hint\ none$ ]] ||
+        fail "scan result: got '$out', expected no devices and no hint"
 }
 
 for name in "${wine_checks[@]}"; do

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace hezhang {
+
+// Phone makers that hide developer mode and USB debugging in their own places.
+// The order is the order of the tutorial's tabs. The phone link needs the brand too: some
+// makers' phones refuse the grant until a switch of their own is on, and a phone seen only
+// on the USB bus is named by its maker.
+enum class PhoneBrand { xiaomi, oppo, vivo, huawei, honor, samsung, other };
+
+QString phoneBrandName(PhoneBrand brand); // "xiaomi", ... for logs, the console driver and tests
+
+// Recognises the brand from a phone's manufacturer text (ro.product.manufacturer).
+// Sub-brands are filed under their parent maker; anything unrecognised, empty or
+// garbled is `other`.
+PhoneBrand detectBrand(const QString& manufacturer);
+
+} // namespace hezhang

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace hezhang {
 
 namespace {
@@ -14,6 +16,7 @@ const QString kNoPhoneNotice =
 const QString kBackgroundFailed = QStringLiteral("后台检测失败：");
 const QString kReauthorize = QStringLiteral("手机需要重新确认 USB 调试授权");
 const QString kInspected = QStringLiteral("已识别 Android 手机，系统版本 ");
+const QString kTrackerUnavailable = QStringLiteral("设备插拔通知暂不可用，改为每 2 秒检测一次");
 
 QString orUnknown(const std::optional<QString>& text) {
     return text ? *text : QStringLiteral("未知");
@@ -64,6 +67,8 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     const QList<AdbDevice> listed = co_await m_client->listDevices();
     if (!isCurrent(g))
         co_return;
+    // adb answers: from now on every waiting stage is watched, however start-up went.
+    startBackgroundLoop();
     m_devices = listed;
     m_inspection.reset();
 
@@ -186,8 +191,8 @@ void AssistantController::applyVerdict(const PhoneInspection& inspection,
         setStage(AssistantStage::ready);
 }
 
-void AssistantController::startBackgroundTimer() {
-    if (m_disposed)
+void AssistantController::startBackgroundLoop() {
+    if (m_disposed || m_backgroundTimer)
         return;
     m_backgroundTimer = std::make_unique<QTimer>();
     m_backgroundTimer->setInterval(backgroundPollInterval);
@@ -196,7 +201,40 @@ void AssistantController::startBackgroundTimer() {
         if (const auto self = weak.lock())
             self->onBackgroundTick();
     });
+    m_backgroundTimer->start(); // until the tracker runs
+    if (!m_deviceEvents)
+        return;
+    m_tracker = std::make_unique<DeviceTracker>(
+        m_client->toolchain(), DeviceTracker::Callbacks{[weak] {
+                                                            const auto self = weak.lock();
+                                                            return !self || self->onDeviceEvent();
+                                                        },
+                                                        [weak](bool running) {
+                                                            if (const auto self = weak.lock())
+                                                                self->onTrackerRunning(running);
+                                                        }});
+    m_tracker->start();
+}
+
+void AssistantController::onTrackerRunning(bool running) {
+    if (m_disposed || !m_backgroundTimer)
+        return;
+    if (running) {
+        m_backgroundTimer->stop();
+        return;
+    }
     m_backgroundTimer->start();
+    if (!std::exchange(m_trackerFailureLogged, true))
+        appendLog(kTrackerUnavailable);
+}
+
+bool AssistantController::onDeviceEvent() {
+    if (m_disposed)
+        return true;
+    if (m_busy)
+        return false; // offered again shortly: a pass under way may have missed this change
+    onBackgroundTick();
+    return true;
 }
 
 void AssistantController::onBackgroundTick() {

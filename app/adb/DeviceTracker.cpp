@@ -13,6 +13,8 @@ namespace hezhang {
 
 namespace {
 
+constexpr std::chrono::milliseconds kBusyRetry{20};
+
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -132,9 +134,13 @@ void DeviceTracker::onOutput() {
 }
 
 void DeviceTracker::offerChange() {
-    m_coalesce->start();
-    if (m_callbacks.onChange && !m_callbacks.onChange())
-        m_pending = true; // busy: offered again when the window ends
+    if (!m_callbacks.onChange || m_callbacks.onChange()) {
+        m_coalesce->start(m_timing.coalesce);
+        return;
+    }
+    // Busy: asked again soon, so the change is not left waiting behind the window.
+    m_pending = true;
+    m_coalesce->start(std::min(m_timing.coalesce, kBusyRetry));
 }
 
 void DeviceTracker::onEnded() {

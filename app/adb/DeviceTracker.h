@@ -30,8 +30,9 @@ private:
 };
 
 // adb's own device events: one long-lived `adb track-devices -l` child for as long as this
-// object runs. Every frame calls `onChange`, bursts within `coalesce` once; when `onChange`
-// answers false (the caller is busy) it is asked again a moment later. When the stream ends
+// object runs. Every frame calls `onChange` at once; further frames within `coalesce` make one
+// more call at the window's end; when `onChange` answers false (the caller is busy) it is
+// asked again every 20 ms until it takes the change. When the stream ends
 // (the server was killed or restarted) the child is started again after a pause that grows up
 // to `maxBackoff`, reset by the next frame. The child is tracked like every adb child and
 // ends with stop(), with the toolchain's children and at exit.

@@ -6,6 +6,7 @@
 #include "PhoneInspection.h"
 
 #include <qcoro/qcorotask.h>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -41,22 +42,42 @@ public:
     bool listingStartedServer() const { return m_listingStartedServer; }
     QCoro::Task<AdbDevice> describeDevice(AdbDevice device);
 
+    // One `adb -s S shell` call runs every read of an inspection; the user id is guessed from
+    // the phone's previous inspection (else 0) and, when the phone answers another, the
+    // user's reads run once more for that user.
     QCoro::Task<PhoneInspection> inspect(AdbDevice device);
-    QCoro::Task<PermissionStatus> readPermission(QString serial, qint64 userId,
-                                                 std::optional<QString> dumpsysOutput = {});
 
-    QCoro::Task<> grantPermission(QString serial, qint64 userId);
+    // Each changes the permission and reads it back in the same call; returns what it read.
+    QCoro::Task<PermissionStatus> grantPermission(QString serial, qint64 userId);
     QCoro::Task<PermissionStatus> revokePermission(QString serial, qint64 userId);
 
+    // Runs `commands` one after another in one shell call and returns each one's answer: its
+    // own output and exit status (standard error is the call's, shared). Every word must be
+    // a plain word of our own (letters, digits, `._:-`); anything else is refused before a
+    // process starts. Throws for a start failure, a time-out, adb's own failure and a link
+    // lost before the last command finished.
+    QCoro::Task<QList<AdbCommandResult>>
+    shellBatch(QString serial, QList<QStringList> commands,
+               std::chrono::milliseconds timeout = batchCommandTimeout);
+
 private:
-    // One adb run: a shell command gets its end marker here and loses it again before the
-    // result is seen. Throws for a start failure (after `startFailure`), a dropped link and a
-    // time-out; a non-zero exit is left to the caller.
+    struct ShellRun {
+        AdbCommandResult whole;
+        QList<AdbCommandResult> sections; // empty when adb itself failed
+    };
+
+    // One adb run. A shell call goes through runShell; throws for a start failure (after
+    // `startFailure`), a dropped link and a time-out; a non-zero exit is left to the caller.
     QCoro::Task<AdbCommandResult> execute(QStringList arguments, std::chrono::milliseconds timeout,
                                           QString startFailure);
+    // The batched shell call: every command is followed by an echo of a marker that is new
+    // for each call, and the answer is split at those markers.
+    QCoro::Task<ShellRun> runShell(QString serial, QList<QStringList> commands,
+                                   std::chrono::milliseconds timeout, QString startFailure);
 
     std::unique_ptr<AdbToolchain> m_toolchain;
     bool m_listingStartedServer = false;
+    QHash<QString, qint64> m_lastUser; // by serial: the user id the phone answered last
 };
 
 } // namespace hezhang

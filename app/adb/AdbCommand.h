@@ -17,6 +17,9 @@ inline constexpr std::chrono::milliseconds versionTimeout = 10s;
 inline constexpr std::chrono::milliseconds startServerTimeout = 20s;
 inline constexpr std::chrono::milliseconds longCommandTimeout = 15s; // dump, grant, revoke
 inline constexpr std::chrono::milliseconds terminationGrace = 2s;
+// Several commands in one shell call: the limit of the slowest (the package dump); the
+// others answer in a fraction of a second.
+inline constexpr std::chrono::milliseconds batchCommandTimeout = longCommandTimeout;
 
 // One finished or abandoned adb run. (The output fields cannot be called stdout/stderr:
 // those are macros of the C library.)

@@ -112,6 +112,31 @@ PermissionStatus statusOf(QStringView granted) {
 
 } // namespace
 
+QList<ShellSection> splitShellAnswer(const QString& output, const QString& marker) {
+    QList<ShellSection> sections;
+    if (marker.isEmpty())
+        return sections;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = output.indexOf(marker, from);
+        if (at < 0)
+            break;
+        // A status of one to three digits and the end of its line, or the section is unfinished.
+        const qsizetype digits = at + marker.size();
+        qsizetype end = digits;
+        while (end < output.size() && end - digits < 3 && output.at(end).isDigit())
+            ++end;
+        const std::optional<qint64> status = decimal(QStringView(output).mid(digits, end - digits));
+        if (end < output.size() && output.at(end) == QLatin1Char('\r'))
+            ++end;
+        if (!status || end >= output.size() || output.at(end) != QLatin1Char('\n'))
+            break;
+        sections.append({output.mid(from, at - from), int(*status)});
+        from = end + 1;
+    }
+    return sections;
+}
+
 std::optional<qint64> parseCurrentUser(const QString& output) {
     return decimal(QStringView(output).trimmed());
 }

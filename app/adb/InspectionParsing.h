@@ -2,6 +2,7 @@
 
 #include "PhoneInspection.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -9,6 +10,20 @@
 namespace hezhang {
 
 // Pure parsers for what the phone's shell prints during an inspection.
+
+// One command's share of a shell call that ran several commands one after another.
+struct ShellSection {
+    QString output;
+    int status = 0;
+
+    friend bool operator==(const ShellSection&, const ShellSection&) = default;
+};
+
+// Splits the answer of a batched shell call in which each command was followed by an echo
+// of `marker` and its exit status on a line of its own. The sections come in order, as far as
+// complete end lines reach: a cut link leaves fewer sections than commands. The marker holds
+// a value unknown to the phone, so nothing a command prints can pass for an end line.
+QList<ShellSection> splitShellAnswer(const QString& output, const QString& marker);
 
 // `am get-current-user`: the trimmed decimal user id; none when unreadable or negative.
 std::optional<qint64> parseCurrentUser(const QString& output);

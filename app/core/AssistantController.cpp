@@ -95,8 +95,6 @@ QCoro::Task<> AssistantController::initialize() {
         if (!m_disposed) {
             appendLog(kPrepared);
             co_await runDetectionPass(true);
-            if (!m_disposed)
-                startBackgroundTimer();
         }
     } catch (const AdbException& e) {
         error = e;
@@ -112,6 +110,10 @@ QCoro::Task<> AssistantController::initialize() {
 void AssistantController::dispose() {
     m_disposed = true;
     ++m_generation;
+    if (m_tracker) {
+        m_tracker->stop();
+        m_tracker.reset();
+    }
     if (m_backgroundTimer) {
         m_backgroundTimer->stop();
         m_backgroundTimer.reset();
@@ -123,7 +125,11 @@ void AssistantController::dispose() {
 }
 
 bool AssistantController::hasBackgroundTimer() const {
-    return m_backgroundTimer && m_backgroundTimer->isActive();
+    return (m_backgroundTimer && m_backgroundTimer->isActive()) || tracksDeviceEvents();
+}
+
+bool AssistantController::tracksDeviceEvents() const {
+    return m_tracker && m_tracker->running();
 }
 
 } // namespace hezhang

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adb/AdbClient.h"
+#include "adb/DeviceTracker.h"
 #include "adb/UsbBus.h"
 #include "core/AssistantTypes.h"
 
@@ -77,14 +78,17 @@ public:
     void appendLog(const QString& text);
     static QString formatTimestamp(std::chrono::system_clock::time_point moment);
 
-    // Background detection: the timer's callback, also driven directly by tests.
+    // Background detection: the poll's and the device events' callback, also driven directly
+    // by tests.
     void onBackgroundTick();
 
     // Internal state exposed for diagnostics and tests.
     bool disposed() const { return m_disposed; }
     qint64 generation() const { return m_generation; }
     const std::optional<QString>& pinnedSerial() const { return m_pinnedSerial; }
+    // Whether background detection runs: adb's device events, or the poll while they cannot.
     bool hasBackgroundTimer() const;
+    bool tracksDeviceEvents() const;
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // Who holds the adb server's port; the system is asked unless a test says otherwise.
     using PortHolderFinder = std::function<std::optional<PortHolder>()>;
@@ -93,6 +97,9 @@ public:
     static QString holderLine(const PortHolder& holder);
     // The USB bus the connection hint looks at, and whether the Windows-only rungs apply.
     void setUsbBus(UsbBusScan scan, bool windowsRungs);
+    // Before start-up: off leaves background detection to the poll alone (a benchmark's
+    // baseline; on by default).
+    void setDeviceEventsEnabled(bool enabled) { m_deviceEvents = enabled; }
 
 private:
     explicit AssistantController(std::unique_ptr<AdbClient> client);
@@ -104,7 +111,10 @@ private:
     bool isCurrent(qint64 generation) const { return !m_disposed && m_generation == generation; }
 
     QCoro::Task<> runDetectionPass(bool manual);
-    void startBackgroundTimer();
+    // Once adb answered: device events, polled while the tracker is not running.
+    void startBackgroundLoop();
+    void onTrackerRunning(bool running);
+    bool onDeviceEvent();
     void applyDeviceState(const std::optional<AdbDevice>& device);
     void applyInspection(const PhoneInspection& inspection);
     void applyVerdict(const PhoneInspection& inspection, const VersionVerdict& verdict);
@@ -115,6 +125,11 @@ private:
     // A background listing on which adb had to start its server again.
     void noteServerRestart();
 
+    // Grant or revoke: re-find and re-inspect the phone, change, verify.
+    QCoro::Task<> changePermission(bool revoking);
+    // Throws when a revoke did not hold: that ends as a failure like any phone error.
+    void finishPermissionChange(const PhoneInspection& fresh, PermissionStatus status,
+                                bool revoking);
     QCoro::Task<std::optional<PhoneInspection>> precheckTarget(PhoneInspection previous,
                                                                qint64 generation, bool forRevoke);
     QCoro::Task<PhoneInspection> inspectWithRetry(AdbDevice device, qint64 generation);
@@ -140,6 +155,9 @@ private:
     QStringList m_logLines;
     qint64 m_logLinesAppended = 0;
     std::unique_ptr<QTimer> m_backgroundTimer;
+    std::unique_ptr<DeviceTracker> m_tracker;
+    bool m_trackerFailureLogged = false;
+    bool m_deviceEvents = true;
     std::vector<std::pair<int, Observer>> m_observers;
     int m_nextObserverId = 1;
     Clock m_clock;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace hezhang {
 
@@ -19,6 +20,7 @@ const QString kInspected = QStringLiteral("已识别 Android 手机，系统版�
 const QString kUsbHint = QStringLiteral("USB 连接提示：");
 // A bus scan that takes longer than this shows nothing; the next empty listing looks again.
 constexpr std::chrono::milliseconds kUsbScanLimit{3000};
+const QString kTrackerUnavailable = QStringLiteral("设备插拔通知暂不可用，改为每 2 秒检测一次");
 
 QString orUnknown(const std::optional<QString>& text) {
     return text ? *text : QStringLiteral("未知");
@@ -71,6 +73,8 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     const QList<AdbDevice> listed = co_await m_client->listDevices();
     if (!isCurrent(g))
         co_return;
+    // adb answers: from now on every waiting stage is watched, however start-up went.
+    startBackgroundLoop();
     m_devices = listed;
     m_inspection.reset();
 
@@ -237,8 +241,8 @@ void AssistantController::applyVerdict(const PhoneInspection& inspection,
         setStage(AssistantStage::ready);
 }
 
-void AssistantController::startBackgroundTimer() {
-    if (m_disposed)
+void AssistantController::startBackgroundLoop() {
+    if (m_disposed || m_backgroundTimer)
         return;
     m_backgroundTimer = std::make_unique<QTimer>();
     m_backgroundTimer->setInterval(backgroundPollInterval);
@@ -247,7 +251,40 @@ void AssistantController::startBackgroundTimer() {
         if (const auto self = weak.lock())
             self->onBackgroundTick();
     });
+    m_backgroundTimer->start(); // until the tracker runs
+    if (!m_deviceEvents)
+        return;
+    m_tracker = std::make_unique<DeviceTracker>(
+        m_client->toolchain(), DeviceTracker::Callbacks{[weak] {
+                                                            const auto self = weak.lock();
+                                                            return !self || self->onDeviceEvent();
+                                                        },
+                                                        [weak](bool running) {
+                                                            if (const auto self = weak.lock())
+                                                                self->onTrackerRunning(running);
+                                                        }});
+    m_tracker->start();
+}
+
+void AssistantController::onTrackerRunning(bool running) {
+    if (m_disposed || !m_backgroundTimer)
+        return;
+    if (running) {
+        m_backgroundTimer->stop();
+        return;
+    }
     m_backgroundTimer->start();
+    if (!std::exchange(m_trackerFailureLogged, true))
+        appendLog(kTrackerUnavailable);
+}
+
+bool AssistantController::onDeviceEvent() {
+    if (m_disposed)
+        return true;
+    if (m_busy)
+        return false; // offered again shortly: a pass under way may have missed this change
+    onBackgroundTick();
+    return true;
 }
 
 void AssistantController::onBackgroundTick() {

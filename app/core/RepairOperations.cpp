@@ -49,6 +49,14 @@ AssistantFailure withSecuritySwitchAdvice(AssistantFailure failure, const PhoneI
 } // namespace
 
 QCoro::Task<> AssistantController::startRepair() {
+    co_await changePermission(false);
+}
+
+QCoro::Task<> AssistantController::revoke() {
+    co_await changePermission(true);
+}
+
+QCoro::Task<> AssistantController::changePermission(bool revoking) {
     if (m_disposed || m_busy || !m_inspection)
         co_return;
     const auto self = shared_from_this();
@@ -58,24 +66,17 @@ QCoro::Task<> AssistantController::startRepair() {
 
     std::optional<AdbException> error;
     try {
-        const std::optional<PhoneInspection> fresh = co_await precheckTarget(previous, g, false);
+        const std::optional<PhoneInspection> fresh = co_await precheckTarget(previous, g, revoking);
         if (fresh) {
-            setStage(AssistantStage::fixing);
-            co_await m_client->grantPermission(fresh->device.serial, fresh->userId);
-            if (isCurrent(g)) {
-                const PermissionStatus status =
-                    co_await m_client->readPermission(fresh->device.serial, fresh->userId);
-                if (isCurrent(g)) {
-                    if (status == PermissionStatus::granted) {
-                        m_inspection = withPermission(*fresh, PermissionStatus::granted);
-                        appendLog(kRepairDone);
-                        setStage(AssistantStage::success);
-                    } else {
-                        appendLog(kGrantNotVerified + statusName(status));
-                        enterFailure(verificationFailure());
-                    }
-                }
-            }
+            setStage(revoking ? AssistantStage::revoking : AssistantStage::fixing);
+            // The change and its read-back travel together.
+            PermissionStatus status = PermissionStatus::unknown;
+            if (revoking)
+                status = co_await m_client->revokePermission(fresh->device.serial, fresh->userId);
+            else
+                status = co_await m_client->grantPermission(fresh->device.serial, fresh->userId);
+            if (isCurrent(g))
+                finishPermissionChange(*fresh, status, revoking);
         }
     } catch (const AdbException& e) {
         error = e;
@@ -85,58 +86,36 @@ QCoro::Task<> AssistantController::startRepair() {
     }
     if (error) {
         if (isUnauthorizedError(*error)) {
-            appendLog(kReauthorize);
+            if (revoking && !m_disposed)
+                m_pinnedSerial = previous.device.serial;
+            appendLog(revoking ? kRevokeReauthorize : kReauthorize);
             setStage(AssistantStage::phoneConfirmationRequired);
         } else {
-            enterFailure(
-                withSecuritySwitchAdvice(classifyFailure(*error, false, /*grant=*/true), previous));
+            enterFailure(withSecuritySwitchAdvice(
+                classifyFailure(*error, false, /*grant=*/!revoking, /*revoke=*/revoking),
+                previous));
         }
     }
     setBusy(false);
 }
 
-QCoro::Task<> AssistantController::revoke() {
-    if (m_disposed || m_busy || !m_inspection)
-        co_return;
-    const auto self = shared_from_this();
-    const PhoneInspection previous = *m_inspection;
-    const qint64 g = ++m_generation;
-    setBusy(true);
-
-    std::optional<AdbException> error;
-    try {
-        const std::optional<PhoneInspection> fresh = co_await precheckTarget(previous, g, true);
-        if (fresh) {
-            setStage(AssistantStage::revoking);
-            const PermissionStatus status =
-                co_await m_client->revokePermission(fresh->device.serial, fresh->userId);
-            if (isCurrent(g)) {
-                if (status != PermissionStatus::denied)
-                    throw AdbException(kRevokeNotVerified + statusName(status));
-                m_inspection = withPermission(*fresh, PermissionStatus::denied);
-                appendLog(kRevokeDone);
-                m_pinnedSerial.reset();
-                setStage(AssistantStage::ready);
-            }
-        }
-    } catch (const AdbException& e) {
-        error = e;
-    } catch (...) {
-        setBusy(false);
-        throw;
+void AssistantController::finishPermissionChange(const PhoneInspection& fresh,
+                                                 PermissionStatus status, bool revoking) {
+    if (revoking) {
+        if (status != PermissionStatus::denied)
+            throw AdbException(kRevokeNotVerified + statusName(status));
+        m_inspection = withPermission(fresh, PermissionStatus::denied);
+        appendLog(kRevokeDone);
+        m_pinnedSerial.reset();
+        setStage(AssistantStage::ready);
+    } else if (status == PermissionStatus::granted) {
+        m_inspection = withPermission(fresh, PermissionStatus::granted);
+        appendLog(kRepairDone);
+        setStage(AssistantStage::success);
+    } else {
+        appendLog(kGrantNotVerified + statusName(status));
+        enterFailure(verificationFailure());
     }
-    if (error) {
-        if (isUnauthorizedError(*error)) {
-            if (!m_disposed)
-                m_pinnedSerial = previous.device.serial;
-            appendLog(kRevokeReauthorize);
-            setStage(AssistantStage::phoneConfirmationRequired);
-        } else {
-            enterFailure(withSecuritySwitchAdvice(
-                classifyFailure(*error, false, false, /*revoke=*/true), previous));
-        }
-    }
-    setBusy(false);
 }
 
 QCoro::Task<std::optional<PhoneInspection>>

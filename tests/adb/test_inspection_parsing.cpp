@@ -45,6 +45,57 @@ class TestInspectionParsing : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A batched shell answer split at its end lines: "output|status" per section.
+    void shellSections_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("sections");
+        const QString m = QStringLiteral("__hezhang_exit_5eed:");
+        const QString props = test::fixtureText(QStringLiteral("getprop/xiaomi_hyperos2.txt"));
+        QTest::newRow("every section")
+            << props + m + QStringLiteral("0\n0\n") + m + QStringLiteral("0\n") + m +
+                   QStringLiteral("0\n")
+            << QStringList{props + QStringLiteral("|0"), QStringLiteral("0\n|0"),
+                           QStringLiteral("|0")};
+        QTest::newRow("one section fails, its neighbours stand")
+            << QStringLiteral("0\n") + m +
+                   QStringLiteral("0\nUnknown command: check-permission\n") + m +
+                   QStringLiteral("255\npackage:com.corvanta.hezhang\n") + m + QStringLiteral("0\n")
+            << QStringList{QStringLiteral("0\n|0"),
+                           QStringLiteral("Unknown command: check-permission\n|255"),
+                           QStringLiteral("package:com.corvanta.hezhang\n|0")};
+        QTest::newRow("output without a line end, old shell's CR LF")
+            << QStringLiteral("0") + m + QStringLiteral("0\r\n") + m + QStringLiteral("1\r\n")
+            << QStringList{QStringLiteral("0|0"), QStringLiteral("|1")};
+        QTest::newRow("final end line missing")
+            << QStringLiteral("0\n") + m + QStringLiteral("0\nPackages:\n  Package [com.c")
+            << QStringList{QStringLiteral("0\n|0")};
+        QTest::newRow("final end line cut inside")
+            << QStringLiteral("0\n") + m + QStringLiteral("0\nx\n") + m + QStringLiteral("12")
+            << QStringList{QStringLiteral("0\n|0")};
+        QTest::newRow("nothing") << QString() << QStringList();
+        // What a phone prints cannot end a section: only the call's own marker does.
+        QTest::newRow("marker-looking lines in the output")
+            << QStringLiteral("__hezhang_exit_:0\n__hezhang_exit_5eee:0\n__hezhang_exit:0\n") + m +
+                   QStringLiteral("0\n")
+            << QStringList{QStringLiteral(
+                   "__hezhang_exit_:0\n__hezhang_exit_5eee:0\n__hezhang_exit:0\n|0")};
+        QTest::newRow("marker without a status is no end")
+            << QStringLiteral("a\n") + m + QStringLiteral("\n") + m + QStringLiteral("0\n")
+            << QStringList();
+        QTest::newRow("status of four digits is no end")
+            << m + QStringLiteral("1000\n") << QStringList();
+    }
+
+    void shellSections() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, sections);
+        QStringList found;
+        for (const ShellSection& s :
+             splitShellAnswer(answer, QStringLiteral("__hezhang_exit_5eed:")))
+            found.append(s.output + QLatin1Char('|') + QString::number(s.status));
+        QCOMPARE(found, sections);
+    }
+
     void currentUser_data() {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("expected");

@@ -4,6 +4,7 @@
 #include "ControllerRig.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QTest>
 
 #include <functional>
@@ -712,7 +713,7 @@ private Q_SLOTS:
 
         auto running = startOperation(*r.c, operation);
         QVERIFY(r.c->busy());
-        QTRY_VERIFY_WITH_TIMEOUT(r.adb.calls().contains(slowArgs), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.adb.commands().contains(slowArgs), 5000);
         const Stage stage = r.c->stage();
         r.c->dispose();
         QVERIFY(!r.c->hasBackgroundTimer());
@@ -746,6 +747,66 @@ private Q_SLOTS:
         QVERIFY(!r.c->hasBackgroundTimer());
         r.c->onBackgroundTick();
         QVERIFY(!r.c->busy());
+    }
+
+    // Every waiting stage is watched once adb has answered, whether start-up went well or a
+    // later detection was the first to reach it: a phone that turns up is then noticed,
+    // through adb's device events or, while those cannot run, the poll (said once in the log).
+    void firstContactStartsTheBackgroundLoop_data() {
+        QTest::addColumn<bool>("events");
+        QTest::newRow("device events") << true;
+        QTest::newRow("poll while events cannot run") << false;
+    }
+
+    void firstContactStartsTheBackgroundLoop() {
+        QFETCH(bool, events);
+        Rig r;
+        r.adb.on(kStartServer, Reply::err(QStringLiteral("* failed to start daemon")));
+        runSync(r.c->initialize());
+        QCOMPARE(r.c->stage(), Stage::failure);
+        QVERIFY(!r.c->hasBackgroundTimer());
+
+        r.adb.on(kStartServer, Reply::out(QString()));
+        if (events) // quiet until the phone arrives, well after the detection below
+            r.adb.on(kTrackDevices,
+                     Reply::out(QString())
+                         .set("chunks", QJsonArray{QJsonObject{
+                                            {QStringLiteral("delayMs"), 1500},
+                                            {QStringLiteral("data"), QStringLiteral("0000")}}})
+                         .set("hang", true));
+        else
+            r.adb.on(kTrackDevices, Reply::err(QStringLiteral("error: protocol fault")));
+        runSync(r.c->detect());
+        QCOMPARE(r.c->stage(), Stage::noDevice);
+        QVERIFY(r.c->hasBackgroundTimer());
+
+        FakePhone phone;
+        phone.install(r.adb);
+        r.listOnly(phone);
+        QTRY_COMPARE_WITH_TIMEOUT(r.c->stage(), Stage::ready, 6000);
+        QCOMPARE(r.c->tracksDeviceEvents(), events);
+        QCOMPARE(r.newLog().count(QStringLiteral("设备插拔通知暂不可用，改为每 2 秒检测一次")),
+                 events ? 0 : 1);
+    }
+
+    // While adb's device events run, nothing polls: no adb process starts while nothing
+    // changes. Ending the controller ends the tracker's child too.
+    void quietWhileTrackingAndNothingLeftBehind() {
+        Rig r;
+        const QString pidFile = r.adb.root() + QStringLiteral("/tracker.pid");
+        r.adb.on(kTrackDevices, Reply::out(QString()).set("hang", true).set("pidFile", pidFile));
+        r.start();
+        QTRY_VERIFY_WITH_TIMEOUT(r.c->tracksDeviceEvents(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pidIn(pidFile) > 0, 5000);
+        r.forget();
+        QTest::qWait(int(AssistantController::backgroundPollInterval.count()) + 500);
+        QCOMPARE(r.adb.calls(), QList<QStringList>());
+
+        const qint64 tracker = pidIn(pidFile);
+        QVERIFY(processRunning(tracker));
+        r.c->dispose();
+        QTRY_VERIFY_WITH_TIMEOUT(!processRunning(tracker), 2000);
+        QCOMPARE(children::runningCount(), 0);
     }
 
     // A failure that lands while another is shown replaces it but keeps what was interrupted.

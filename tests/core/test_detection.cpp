@@ -258,17 +258,8 @@ private Q_SLOTS:
         r.forget();
         runSync(r.c->detect());
 
-        const QString package = QStringLiteral("com.corvanta.hezhang");
-        const QList<QStringList> expected{
-            kDevices,
-            phone.shell({QStringLiteral("getprop")}),
-            phone.shell({QStringLiteral("am"), QStringLiteral("get-current-user")}),
-            phone.shell({QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
-                         QStringLiteral("--user"), QStringLiteral("0"), package}),
-            phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"), package}),
-            phone.checkPermission("cmd package"),
-            phone.checkPermission("pm"),
-        };
+        // The listing, then every read of the inspection in one shell call.
+        const QList<QStringList> expected{kDevices, batched(phone.inspection())};
         QCOMPARE(r.adb.calls(), expected);
         QCOMPARE(r.stages(), stageNames({Stage::scanning, Stage::checkingPhone, Stage::ready}));
         QCOMPARE(r.c->devices().size(), 3);
@@ -360,10 +351,9 @@ private Q_SLOTS:
             expected.append(QStringLiteral("禾账版本诊断：") + versionLine);
         QCOMPARE(r.newLog(), expected);
         QCOMPARE(r.c->inspection()->installed, installed);
-        // Nothing past the package list is asked about an app that is not there.
-        QCOMPARE(r.adb.countCalls(phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
-                                               QStringLiteral("com.corvanta.hezhang")})),
-                 installed ? 1 : 0);
+        // The reads travel together: one shell call, whether the app is there or not.
+        QCOMPARE(r.adb.calls().size(), 3 + 1); // version, start-server, listing; the inspection
+        QCOMPARE(r.adb.calls().last(), batched(phone.inspection()));
     }
 
     // Whatever adb prints, detection ends in a stage; it never throws or hangs.

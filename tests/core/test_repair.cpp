@@ -28,17 +28,14 @@ FakePhone grantedPhone() {
     return p;
 }
 
-// The commands of one re-check of `p` whose permission is answered by the first check.
+// The adb calls of one re-check of `p`: the listing and one shell call for the inspection.
 QList<QStringList> recheckCalls(const FakePhone& p) {
-    return {
-        kDevices,
-        p.shell({QStringLiteral("getprop")}),
-        p.shell({QStringLiteral("am"), QStringLiteral("get-current-user")}),
-        p.shell({QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
-                 QStringLiteral("--user"), QString::number(p.userId), kPackage}),
-        p.shell({QStringLiteral("dumpsys"), QStringLiteral("package"), kPackage}),
-        p.checkPermission("cmd package"),
-    };
+    return {kDevices, batched(p.inspection())};
+}
+
+// The one shell call that changes the permission and reads it back.
+QStringList changeCall(const FakePhone& p, const QStringList& change) {
+    return batched(QList<QStringList>{change} + p.permissionReads());
 }
 
 bool changesPhone(const QStringList& args) {
@@ -58,8 +55,7 @@ private Q_SLOTS:
 
         r.answers({QStringLiteral("denied"), QStringLiteral("granted")});
         runSync(r.c->startRepair());
-        QCOMPARE(r.adb.calls(), recheckCalls(r.phone)
-                                    << r.phone.grant() << r.phone.checkPermission("cmd package"));
+        QCOMPARE(r.adb.calls(), recheckCalls(r.phone) << changeCall(r.phone, r.phone.grant()));
         QCOMPARE(r.stages(), stageNames({Stage::checkingPhone, Stage::fixing, Stage::success}));
         QCOMPARE(r.newLog(), (QStringList{kInspected, QStringLiteral("修复完成")}));
         QCOMPARE(statusName(r.c->inspection()->permission), QStringLiteral("granted"));
@@ -70,8 +66,7 @@ private Q_SLOTS:
         r.forget();
         r.answers({QStringLiteral("granted"), QStringLiteral("denied")});
         runSync(r.c->revoke());
-        QCOMPARE(r.adb.calls(), recheckCalls(r.phone)
-                                    << r.phone.revoke() << r.phone.checkPermission("cmd package"));
+        QCOMPARE(r.adb.calls(), recheckCalls(r.phone) << changeCall(r.phone, r.phone.revoke()));
         QCOMPARE(r.stages(), stageNames({Stage::checkingPhone, Stage::revoking, Stage::ready}));
         QCOMPARE(r.newLog(), (QStringList{kInspected, QStringLiteral("已撤销修复能力")}));
         QCOMPARE(statusName(r.c->inspection()->permission), QStringLiteral("denied"));
@@ -143,7 +138,7 @@ private Q_SLOTS:
         runSync(forRevoke ? r.c->revoke() : r.c->startRepair());
         QCOMPARE(r.c->stage(), stage);
         QCOMPARE(r.newLog(), log);
-        for (const QStringList& call : r.adb.calls())
+        for (const QStringList& call : r.adb.commands())
             QVERIFY2(!changesPhone(call), qPrintable(call.join(QLatin1Char(' '))));
         QCOMPARE(r.c->failure(), std::nullopt);
         QCOMPARE(r.c->notice(), std::nullopt);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -255,6 +256,93 @@ private Q_SLOTS:
             QCOMPARE(r.standardOutput, output);
         }
         QCOMPARE(adb.calls(), QList<QStringList>{args}); // one process, whatever the outcome
+    }
+
+    // Several commands in one shell call: each keeps its own output and status; a link cut
+    // before the last end line or adb's own failure spoils the whole call.
+    void batchAnswersSectionBySection_data() {
+        QTest::addColumn<Reply>("middle");    // the answer of the second command
+        QTest::addColumn<QString>("outcome"); // "output|status" per section, or the error
+        QTest::newRow("every section") << Reply::out(QStringLiteral("0\n"))
+                                       << QStringLiteral("props\n|0;0\n|0;Unknown command\n|255");
+        QTest::newRow("the middle one fails")
+            << Reply::out(QStringLiteral("oops\n"), 3)
+            << QStringLiteral("props\n|0;oops\n|3;Unknown command\n|255");
+        QTest::newRow("cut in the middle")
+            << Reply::out(QStringLiteral("0")).set("cut", true)
+            << QStringLiteral("error: closed (the link to the device dropped before the "
+                              "command finished)");
+        QTest::newRow("adb's own failure") << Reply::err(QStringLiteral("error: device offline\n"))
+                                           << QStringLiteral("error: device offline");
+    }
+
+    void batchAnswersSectionBySection() {
+        QFETCH(Reply, middle);
+        QFETCH(QString, outcome);
+        FakeAdb adb;
+        const QStringList props{QStringLiteral("getprop")};
+        const QStringList user{QStringLiteral("am"), QStringLiteral("get-current-user")};
+        const QStringList check{QStringLiteral("pm"), QStringLiteral("check-permission")};
+        const QStringList prefix{QStringLiteral("-s"), kSerial, QStringLiteral("shell")};
+        adb.on(prefix + props, Reply::out(QStringLiteral("props\n")));
+        adb.on(prefix + user, middle);
+        adb.on(prefix + check, Reply::out(QStringLiteral("Unknown command\n"), 255));
+        auto client = adb.client();
+        const QList<QStringList> commands{props, user, check};
+        QString seen;
+        try {
+            QStringList parts;
+            for (const AdbCommandResult& r : runSync(client->shellBatch(kSerial, commands)))
+                parts.append(r.standardOutput + QLatin1Char('|') + QString::number(r.exitCode));
+            seen = parts.join(QLatin1Char(';'));
+        } catch (const AdbException& e) {
+            seen = e.message();
+        }
+        QCOMPARE(seen, outcome);
+        QCOMPARE(adb.calls().first(), batched({prefix + props, prefix + user, prefix + check}));
+    }
+
+    // Only plain words of our own reach the phone's shell, and a user id only as digits:
+    // anything else is refused before a process starts.
+    void phoneCommandLineHoldsOnlyOurWords_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<qint64>("userId"); // for a grant, when the command is empty
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain") << QStringList{QStringLiteral("getprop"),
+                                              QStringLiteral("ro.x_y:z-1")}
+                               << qint64(0) << false;
+        for (const char* word : {";", "a;b", "$(id)", "`id`", "a b", "a&&b", "a|b", ">x", "\"", "'",
+                                 "$?", "*", "\n", ""})
+            QTest::newRow(word) << QStringList{QStringLiteral("echo"), QString::fromLatin1(word)}
+                                << qint64(0) << true;
+        QTest::newRow("user 0") << QStringList() << qint64(0) << false;
+        QTest::newRow("user 10") << QStringList() << qint64(10) << false;
+        QTest::newRow("user 999") << QStringList() << qint64(999) << false;
+        QTest::newRow("negative user") << QStringList() << qint64(-1) << true;
+    }
+
+    void phoneCommandLineHoldsOnlyOurWords() {
+        QFETCH(QStringList, command);
+        QFETCH(qint64, userId);
+        QFETCH(bool, refused);
+        FakeAdb adb;
+        adb.fallback(Reply::out(QString()));
+        auto client = adb.client();
+        const auto error = command.isEmpty() ? adbErrorOf(client->grantPermission(kSerial, userId))
+                                             : adbErrorOf(client->shellBatch(kSerial, {command}));
+        if (refused) {
+            QVERIFY(error.has_value());
+            QCOMPARE(adb.calls(), QList<QStringList>()); // nothing started
+            return;
+        }
+        QVERIFY(!error || command.isEmpty()); // a grant answered by nothing is unverified
+        const QStringList call = adb.calls().value(0);
+        QVERIFY(!call.isEmpty());
+        if (command.isEmpty())
+            QVERIFY(call.contains(QString::number(userId)));
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._:-]+$|^;$"));
+        for (const QString& word : call.mid(3))
+            QVERIFY2(plain.match(word).hasMatch(), qPrintable(word));
     }
 
     // adb stuck where no signal reaches it: the run returns after its time-out and the

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 namespace hezhang::test {
 
@@ -65,7 +66,8 @@ FakeAdb::FakeAdb() {
     QFile::setPermissions(adbPath(), QFile::permissions(adbPath()) | QFile::ExeOwner);
     qputenv("FAKE_ADB_SCRIPT", QFile::encodeName(root() + QStringLiteral("/script.json")));
     qputenv("FAKE_ADB_LOG", QFile::encodeName(root() + QStringLiteral("/calls.log")));
-    save();
+    // adb's device events: a stream that stays open and reports nothing until a test says so.
+    on(kTrackDevices, Reply::out(QString()).set("hang", true));
 }
 
 FakeAdb::~FakeAdb() {
@@ -132,13 +134,24 @@ void FakeAdb::save() const {
     QJsonObject script{{QStringLiteral("rules"), m_rules}};
     if (m_hasFallback)
         script.insert(QStringLiteral("fallback"), m_fallback);
-    QFile file(root() + QStringLiteral("/script.json"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Replaced whole: a fake adb still running (the device tracker) may read it any time.
+    QSaveFile file(root() + QStringLiteral("/script.json"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(script).toJson()) < 0 ||
+        !file.commit())
         qFatal("cannot write the fake adb script");
-    file.write(QJsonDocument(script).toJson());
 }
 
 QList<QStringList> FakeAdb::calls() const {
+    QList<QStringList> result = allCalls();
+    result.removeAll(kTrackDevices);
+    return result;
+}
+
+int FakeAdb::trackerStarts() const {
+    return int(allCalls().count(kTrackDevices));
+}
+
+QList<QStringList> FakeAdb::allCalls() const {
     QList<QStringList> result;
     QFile file(root() + QStringLiteral("/calls.log"));
     if (!file.open(QIODevice::ReadOnly))
@@ -155,12 +168,62 @@ QList<QStringList> FakeAdb::calls() const {
     return result;
 }
 
+QList<QStringList> FakeAdb::commands() const {
+    QList<QStringList> result;
+    for (const QStringList& call : calls()) {
+        if (call.size() < 4 || call.at(2) != QLatin1String("shell")) {
+            result.append(call);
+            continue;
+        }
+        QStringList command = call.mid(0, 3);
+        for (const QString& word : call.mid(3)) {
+            if (word != QLatin1String(";")) {
+                command.append(word);
+                continue;
+            }
+            result.append(command);
+            command = call.mid(0, 3);
+        }
+        result.append(command);
+    }
+    return result;
+}
+
 int FakeAdb::countCalls(const QStringList& args) const {
-    return int(calls().count(args));
+    return int(commands().count(args));
 }
 
 void FakeAdb::clearCalls() {
     QFile::remove(root() + QStringLiteral("/calls.log"));
+}
+
+QList<QStringList> FakePhone::permissionReads() const {
+    return {checkPermission("cmd package"), checkPermission("pm"),
+            shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
+                   QStringLiteral("com.corvanta.hezhang")})};
+}
+
+QList<QStringList> FakePhone::inspection() const {
+    return QList<QStringList>{
+               shell({QStringLiteral("getprop")}),
+               shell({QStringLiteral("am"), QStringLiteral("get-current-user")}),
+               shell({QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
+                      QStringLiteral("--user"), QString::number(userId),
+                      QStringLiteral("com.corvanta.hezhang")}),
+               shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
+                      QStringLiteral("com.corvanta.hezhang")})} +
+           permissionReads().mid(0, 2);
+}
+
+QStringList batched(const QList<QStringList>& commands) {
+    QStringList call;
+    for (const QStringList& command : commands) {
+        if (call.isEmpty())
+            call = command;
+        else
+            call += QStringList{QStringLiteral(";")} + command.mid(3);
+    }
+    return call;
 }
 
 QStringList FakePhone::shell(const QStringList& args) const {

@@ -13,6 +13,8 @@
 
 namespace hezhang::test {
 
+inline const QStringList kTrackDevices{QStringLiteral("track-devices"), QStringLiteral("-l")};
+
 // One scripted answer of the fake adb.
 struct Reply {
     QJsonObject json;
@@ -37,8 +39,15 @@ public:
     FakeAdb& on(const QStringList& args, const Reply& reply) { return on(args, QList{reply}); }
     FakeAdb& fallback(const Reply& reply);
 
+    // Every adb process but the device tracker, in order: its arguments, a shell call's
+    // commands separated by ";". The tracker (`track-devices -l`) starts on its own time, so
+    // it is counted apart; by default it stays open and reports nothing.
     QList<QStringList> calls() const;
-    int countCalls(const QStringList& args) const;
+    int trackerStarts() const;
+    // The commands the calls carried, one by one: each command of a shell call as its own
+    // `-s S shell …`; other calls as they are.
+    QList<QStringList> commands() const;
+    int countCalls(const QStringList& args) const; // in commands()
     void clearCalls();
 
     QString root() const { return m_dir.path(); }
@@ -51,6 +60,7 @@ public:
     static QString fixture(const QString& relativePath); // path below tests/fixtures
 
 private:
+    QList<QStringList> allCalls() const;
     void addRule(QJsonObject rule);
     void save() const;
 
@@ -73,10 +83,17 @@ struct FakePhone {
     QStringList checkPermission(const char* via) const; // "cmd package" or "pm"
     QStringList grant() const;
     QStringList revoke(bool forUser = true) const;
+    // The reads after a grant or revoke: both permission checks and the package dump.
+    QList<QStringList> permissionReads() const;
+    // An inspection's commands in the order they run, for this phone's user.
+    QList<QStringList> inspection() const;
     // getprop, current user, package list, dump, and the two check commands answering as
     // stock Android does ("Unknown command").
     void install(FakeAdb& adb) const;
 };
+
+// The one shell call that runs `commands` (each `-s S shell …`) as calls() records it.
+QStringList batched(const QList<QStringList>& commands);
 
 QString devicesOutput(const QList<QPair<QString, QString>>& serialAndState);
 

@@ -87,8 +87,8 @@ QSize DiagnosticLogDialog::sizeFor(QSize window) {
     // Grown downwards from where it opened, the log stops where the room ends and scrolls. (The
     // rest of the dialog may wrap differently at another log height: measure again.)
     const ModalHost* host = ModalHost::enclosing(this);
-    for (int pass = 0; pass < 3 && host != nullptr && height > host->heightLimit() &&
-                       logMaximum > kLogMinimum;
+    for (int pass = 0;
+         pass < 3 && host != nullptr && height > host->heightLimit() && logMaximum > kLogMinimum;
          ++pass) {
         logMaximum = qMax(kLogMinimum, logMaximum - (height - host->heightLimit()));
         height = heightWithLog(logMaximum);

@@ -3,16 +3,16 @@
 // Qt: its posted events and timers arrive as messages to its internal window, which the host's
 // loop dispatches like any other.
 //
-// The view is a native Qt window. The host makes it a child of its window with SetParent; on the
-// first message the host offers afterwards, Qt is told too (the host's window becomes the view's
-// foreign parent), so that Qt gives the view a child's styles and maps coordinates as a child.
-// The view is shown together with the host's window.
+// The view is a native Qt window. The host makes it a real child of its window (WS_CHILD instead
+// of WS_POPUP, then SetParent). Qt is not told: for Qt the view stays a window of its own, which
+// it maps through Windows (ClientToScreen) and never moves itself; handing Qt the host's window as
+// a foreign parent makes Qt's teardown of the view fault at exit. The view is shown together with
+// the host's window.
 #include "EnginePlatform.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
-#include <QWindow>
 
 #include <windows.h>
 
@@ -22,28 +22,8 @@ namespace hezhang::engine {
 
 namespace {
 
-constexpr char kAdoptedProperty[] = "hezhangHostWindow";
-
 HWND viewHandle(QWidget* view) {
     return reinterpret_cast<HWND>(view->winId());
-}
-
-// Qt learns that the host's window is the view's parent, and the view fills its client area.
-void adoptHostWindow(QWidget* view, HWND host) {
-    QWindow* foreign = QWindow::fromWinId(WId(host));
-    QWindow* own = view->windowHandle();
-    if (foreign == nullptr || own == nullptr)
-        return;
-    own->setParent(foreign);
-    // The foreign window outlives the view only as long as the view needs it.
-    QObject::connect(view, &QObject::destroyed, [foreign] { delete foreign; });
-    view->setProperty(kAdoptedProperty, true);
-
-    RECT client{0, 0, 0, 0};
-    GetClientRect(host, &client);
-    const qreal ratio = view->devicePixelRatioF();
-    view->setGeometry(0, 0, qMax(1, qRound((client.right - client.left) / ratio)),
-                      qMax(1, qRound((client.bottom - client.top) / ratio)));
 }
 
 bool isThemeChange(unsigned int message, intptr_t lparam) {
@@ -69,14 +49,19 @@ HezhangNativeWindow nativeWindowOf(QWidget* view) {
     return HezhangNativeWindow(viewHandle(view));
 }
 
-int offerTopLevelMessage(QWidget* view, HezhangNativeWindow window, unsigned int message,
-                         uintptr_t wparam, intptr_t lparam, intptr_t*) {
-    HWND host = reinterpret_cast<HWND>(window);
-    if (!view->property(kAdoptedProperty).toBool() && GetParent(viewHandle(view)) == host)
-        adoptHostWindow(view, host);
-
+int offerTopLevelMessage(QWidget* view, HezhangNativeWindow, unsigned int message, uintptr_t wparam,
+                         intptr_t lparam, intptr_t*) {
     if (message == WM_SHOWWINDOW && wparam != 0 && !view->isVisible())
         view->show(); // appears with the host's window, not before
+    if (message == WM_SIZE) {
+        // A child hears nothing of its parent being minimised: the view's state says it, so
+        // that what only matters on screen (the pulsing dots) rests meanwhile.
+        const bool minimised = wparam == SIZE_MINIMIZED;
+        if (minimised != view->isMinimized())
+            view->overrideWindowState(minimised ? view->windowState() | Qt::WindowMinimized
+                                                : view->windowState() &
+                                                      ~Qt::WindowStates(Qt::WindowMinimized));
+    }
     if (isThemeChange(message, lparam)) {
         // The app's appearance follows the platform's theme change notice.
         QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::ThemeChange));

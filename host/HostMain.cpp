@@ -4,12 +4,14 @@
 #include "Console.h"
 #include "HostTrace.h"
 #include "HostWindow.h"
+#include "StartFailureBox.h"
 
 #include <windows.h>
 
 #include <objbase.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -49,10 +51,18 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         return 0;
 
     attachDiagnosticConsole();
+
+    // What the engine cannot do without is checked before any window exists: a start that
+    // cannot succeed says so in a message box, never silently and never in Qt's English.
+    const std::wstring programDirectory = executableDirectory();
+    if (const std::optional<MissingPart> missing = checkInstalledParts(programDirectory)) {
+        reportStartFailure(missing->failure, missing->file);
+        return 1;
+    }
+
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     // The data folder sits beside the executable, wherever the program is started from.
-    const std::wstring programDirectory = executableDirectory();
     EngineProject project;
     project.dataDirectory =
         programDirectory.empty() ? std::wstring(L"data") : programDirectory + L"\\data";
@@ -61,8 +71,13 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
     auto window = std::make_unique<HostWindow>(std::move(project));
     if (!window->open(kTitle, kWindowOrigin, kWindowClientSize)) {
+        const StartFailure failure = window->startFailure();
+        // The hidden window goes first: the box must not leave one that the single-instance
+        // search of the next start would find.
         window.reset();
         CoUninitialize();
+        reportStartFailure(failure,
+                           failure == StartFailure::appLibraryUnusable ? "data\\app.so" : "");
         return 1;
     }
     window->setQuitOnClose(true);

@@ -50,8 +50,11 @@ bool HostWindow::onOpened() {
     properties.entrypoint_argv = argv.data();
 
     HezhangEngineRef engine = HezhangEngineCreate(&properties);
-    if (engine == nullptr)
+    if (engine == nullptr) {
+        m_failure = StartFailure::appLibraryUnusable; // its presence was checked before
         return false;
+    }
+    m_failure = StartFailure::viewNotCreated;
     m_controller =
         HezhangViewControllerCreate(client.right - client.left, client.bottom - client.top, engine);
     if (m_controller == nullptr)
@@ -94,7 +97,7 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPAR
             HezhangEngineReloadSystemFonts(HezhangViewControllerGetEngine(m_controller));
         break;
     case WM_GETMINMAXINFO: {
-        const unsigned int dpi = GetDpiForWindow(window);
+        const unsigned int dpi = windowDpi(window);
         const auto style = DWORD(GetWindowLongW(window, GWL_STYLE));
         const auto exStyle = DWORD(GetWindowLongW(window, GWL_EXSTYLE));
         const Size minimum =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StartFailure.h"
 #include "Win32Window.h"
 
 #include "hezhang/engine.h"
@@ -23,6 +24,9 @@ public:
     explicit HostWindow(EngineProject project);
     ~HostWindow() override;
 
+    // Why the last open() failed.
+    StartFailure startFailure() const { return m_failure; }
+
 protected:
     LRESULT handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
     bool onOpened() override;
@@ -33,6 +37,7 @@ private:
 
     EngineProject m_project;
     HezhangViewControllerRef m_controller = nullptr;
+    StartFailure m_failure = StartFailure::windowNotCreated;
 };
 
 } // namespace hezhang::host

@@ -19,6 +19,7 @@ bool g_classRegistered = false;
 
 using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
 using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 
 template <typename Fn> Fn user32Function(const wchar_t* module, const char* name) {
     HMODULE library = GetModuleHandleW(module);
@@ -86,6 +87,18 @@ FrameInsets frameInsetsFor(DWORD style, DWORD exStyle, unsigned int dpi) {
     return {-rect.left, -rect.top, rect.right, rect.bottom};
 }
 
+unsigned int windowDpi(HWND window) {
+    // Windows 10 1607 and later; before, the DPI of the window's monitor.
+    static const auto getDpiForWindow =
+        user32Function<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+    if (getDpiForWindow != nullptr) {
+        const UINT dpi = getDpiForWindow(window);
+        if (dpi > 0)
+            return dpi;
+    }
+    return HezhangGetDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
+}
+
 Win32Window::Win32Window() {
     ++g_liveWindows;
 }
@@ -130,10 +143,14 @@ void Win32Window::close() {
 
 void Win32Window::setContent(HWND content) {
     m_content = content;
+    // SetParent leaves the styles alone: a pop-up stays a pop-up (GetParent still answers its
+    // owner, none) unless it is made a child first.
+    const LONG_PTR style = GetWindowLongPtrW(content, GWL_STYLE);
+    SetWindowLongPtrW(content, GWL_STYLE, (style & ~LONG_PTR(WS_POPUP)) | LONG_PTR(WS_CHILD));
     SetParent(content, m_window);
     const RECT client = clientRect();
-    MoveWindow(content, client.left, client.top, client.right - client.left,
-               client.bottom - client.top, TRUE);
+    SetWindowPos(content, nullptr, client.left, client.top, client.right - client.left,
+                 client.bottom - client.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetFocus(content);
 }
 

@@ -50,4 +50,8 @@ private:
 // a client rectangle for this style at this DPI.
 FrameInsets frameInsetsFor(DWORD style, DWORD exStyle, unsigned int dpi);
 
+// The window's DPI: GetDpiForWindow where user32 has it (looked up by name, so the program also
+// starts where it is missing), else the DPI of the window's monitor.
+unsigned int windowDpi(HWND window);
+
 } // namespace hezhang::host

@@ -3,6 +3,7 @@
 #include "WindowMetrics.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,11 +50,16 @@ bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize)
     properties.entrypoint_argc = int(argv.size());
     properties.entrypoint_argv = argv.data();
 
+    using hezhang::host::StartFailure;
+    m_failure = QFileInfo(m_project.dataDir + QStringLiteral("/app.so")).isFile()
+                    ? StartFailure::appLibraryUnusable
+                    : StartFailure::appLibraryMissing;
     HezhangEngineRef engine = HezhangEngineCreate(&properties);
     if (engine == nullptr) {
         complain("the engine could not be created");
         return false;
     }
+    m_failure = StartFailure::viewNotCreated;
     const hezhang::host::Size physical =
         hezhang::host::scaleLogical(hezhang::host::Size{clientSize.width(), clientSize.height()},
                                     HezhangGetDpiForMonitor(nullptr));

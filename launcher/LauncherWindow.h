@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hezhang/engine.h"
+#include "StartFailure.h"
 
 #include <QPoint>
 #include <QSize>
@@ -25,8 +26,9 @@ public:
     ~LauncherWindow() override;
 
     // Creates the window (hidden) and the engine with its view. False, with the reason on
-    // standard error, when the engine or its view cannot be created.
+    // standard error, when the engine or its view cannot be created; startFailure() says which.
     bool open(const QString& title, QPoint origin, QSize clientSize);
+    hezhang::host::StartFailure startFailure() const { return m_failure; }
     // Destroys the view controller and with it the engine; the application unmounts first.
     void closeEngine();
     // Restores, raises and activates the window (a later copy asked for it).
@@ -41,6 +43,7 @@ private:
 
     EngineProject m_project;
     HezhangViewControllerRef m_controller = nullptr;
+    hezhang::host::StartFailure m_failure = hezhang::host::StartFailure::windowNotCreated;
     bool m_shown = false;
     bool m_reportShownFrame = false;
 };

@@ -59,6 +59,14 @@ bool SingleInstance::claim() {
     return true;
 }
 
+void SingleInstance::release() {
+    if (m_server != nullptr) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
 void SingleInstance::onConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

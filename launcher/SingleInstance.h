@@ -17,6 +17,8 @@ public:
     // Becomes the copy that later ones reach. False when another copy won the race (it has then
     // been asked to come to the front).
     bool claim();
+    // Stops being the copy that later ones reach.
+    void release();
 
 Q_SIGNALS:
     void activationRequested();

@@ -2,15 +2,39 @@
 // has drawn its first frame, and the application library data/app.so running inside it.
 #include "LauncherWindow.h"
 #include "SingleInstance.h"
+#include "StartFailure.h"
 #include "WindowMetrics.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
 namespace {
 
 const QString kTitle = QStringLiteral("禾账 Ridi 助手");
+
+// Never silent: the reason on standard error always, and in a message box where there is a
+// screen to show it on (not on the offscreen or minimal platforms, where nobody could answer it).
+void reportStartFailure(hezhang::host::StartFailure failure) {
+    using namespace hezhang::host;
+    const std::string file =
+        failure == StartFailure::appLibraryMissing || failure == StartFailure::appLibraryUnusable
+            ? "data/app.so"
+            : "";
+    const std::string text = startFailureText(failure, file);
+    std::fprintf(stderr, "hezhang_auto_assistant: %s\n", text.c_str());
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(startFailureTitle()),
+                    QString::fromStdString(startFailureTitle()), QMessageBox::Ok);
+    box.setInformativeText(QString::fromStdString(startFailureReason(failure, file)) +
+                           QStringLiteral("\n\n请重新安装。"));
+    box.exec();
+}
 
 } // namespace
 
@@ -42,6 +66,9 @@ int main(int argc, char** argv) {
     using hezhang::host::kWindowOrigin;
     if (!window.open(kTitle, QPoint(kWindowOrigin.x, kWindowOrigin.y),
                      QSize(kWindowClientSize.width, kWindowClientSize.height))) {
+        // A later start must not find this one while it only shows the box.
+        instance.release();
+        reportStartFailure(window.startFailure());
         return 1;
     }
     const int exitCode = QApplication::exec();

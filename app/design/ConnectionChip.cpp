@@ -4,6 +4,7 @@
 #include "design/Metrics.h"
 #include "design/TextLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QtMath>
@@ -63,6 +64,20 @@ PulsingDot::~PulsingDot() {
         PulseTicker::instance().remove(this);
 }
 
+void PulsingDot::setBackdrop(PaletteColor backdrop) {
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop != nullptr);
+    update();
+}
+
+void PulsingDot::paintEvent(QPaintEvent* event) {
+    if (m_backdrop != nullptr) {
+        QPainter painter(this);
+        painter.fillRect(rect(), currentPalette().*m_backdrop);
+    }
+    Dot::paintEvent(event);
+}
+
 qreal PulsingDot::opacityAt(qint64 elapsedMs) {
     const qint64 period = 2 * kHalfPeriodMs;
     const qint64 into = ((elapsedMs % period) + period) % period;
@@ -84,8 +99,8 @@ bool PulsingDot::isAnimating() const {
 }
 
 void PulsingDot::sync(bool readSetting) {
-    const bool run =
-        m_pulsing && isVisible() && (!readSetting || Appearance::instance().animationsEnabled());
+    const bool run = m_pulsing && isVisible() && !window()->isMinimized() &&
+                     (!readSetting || Appearance::instance().animationsEnabled());
     if (run && !m_running) {
         start();
     } else if (!run) {
@@ -113,7 +128,27 @@ void PulsingDot::tick() {
 
 void PulsingDot::showEvent(QShowEvent* event) {
     Dot::showEvent(event);
+    watchWindow();
     sync(true);
+}
+
+void PulsingDot::watchWindow() {
+    QWidget* current = window();
+    if (current == m_window) {
+        return;
+    }
+    if (m_window != nullptr) {
+        m_window->removeEventFilter(this);
+    }
+    m_window = current;
+    m_window->installEventFilter(this);
+}
+
+bool PulsingDot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::WindowStateChange) {
+        sync(true);
+    }
+    return Dot::eventFilter(watched, event);
 }
 
 void PulsingDot::hideEvent(QHideEvent* event) {
@@ -125,6 +160,7 @@ ConnectionChip::ConnectionChip(QWidget* parent)
     : QWidget(parent), m_dot(new PulsingDot(&Palette::textMuted, this)),
       m_label(new TextLabel(QString(), text::smallSecondary(), this)) {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_dot->setBackdrop(&Palette::surface); // well inside the pill
     m_dot->setPulsing(false);
     followAppearance(this);
 }

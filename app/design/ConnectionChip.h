@@ -3,6 +3,7 @@
 #include "design/Badges.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 namespace hezhang {
 
@@ -11,7 +12,8 @@ class TextLabel;
 // A 7 px dot whose opacity runs from 1 to 0.35 and back, 1400 ms each way, while it is shown
 // and pulsing. Whether animations are allowed is read when the dot is shown; when they are not,
 // the dot stays at full opacity. All pulsing dots share one coarse ticker, so an idle window
-// wakes up a few times a second for them instead of at the display's frame rate per dot.
+// wakes up a few times a second for them instead of at the display's frame rate per dot. The
+// pulse rests while the dot's window is minimised or hidden.
 class PulsingDot : public Dot {
     Q_OBJECT
 public:
@@ -26,23 +28,33 @@ public:
     explicit PulsingDot(PaletteColor color, QWidget* parent = nullptr);
     ~PulsingDot() override;
 
+    // The colour right behind the dot. With one, the dot paints its own square in it and Qt
+    // repaints nothing else for a step of the pulse (the dot is opaque); without one, each step
+    // repaints the widgets under the dot too.
+    void setBackdrop(PaletteColor backdrop);
+
     // A steady dot does not pulse; a pulsing one starts when shown.
     void setPulsing(bool pulsing);
     bool isPulsing() const { return m_pulsing; }
     bool isAnimating() const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PulseTicker;
+    void watchWindow();
     void sync(bool readSetting);
     void start();
     void stop();
     void tick();
 
     QElapsedTimer m_clock;
+    QPointer<QWidget> m_window; // whose minimised state is watched
+    PaletteColor m_backdrop = nullptr;
     bool m_running = false;
     bool m_pulsing = true;
 };

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QtMath>
+#include <QWindow>
 
 namespace hezhang {
 
@@ -29,26 +30,44 @@ QFont toastFont() {
 }
 } // namespace
 
-OverlayLayer::OverlayLayer(QWidget* window) : QWidget(window) {
-    setObjectName(QStringLiteral("overlay-layer"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setGeometry(window->rect());
-    window->installEventFilter(this);
-    show();
-    raise();
-}
-
 namespace {
+
+// The layer's parent: the closest ancestor with a native window of its own. On Linux the
+// application's view is a native child of the launcher's window; a layer beside it would be
+// made native as well (Qt makes the siblings of a native child native), and a native layer is
+// an X window over the whole client area that takes every click. Inside the view the layer is
+// an ordinary child, painted in the view's own surface.
 QWidget* overlayRootOf(QWidget* widget) {
     QWidget* root = widget;
-    while (!root->isWindow() && !root->property("overlayRoot").toBool()) {
+    while (!root->isWindow() && !root->testAttribute(Qt::WA_NativeWindow) &&
+           !root->property("overlayRoot").toBool()) {
         root = root->parentWidget();
     }
     return root;
 }
+
+// A widget of the layer lets the pointer through: to the widget below, and, should it ever have
+// a native window of its own, to the native window below as well.
+void passPointerThrough(QWidget* widget) {
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    if (QWindow* native = widget->windowHandle()) {
+        native->setFlag(Qt::WindowTransparentForInput, true);
+    }
+}
+
 } // namespace
+
+OverlayLayer::OverlayLayer(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("overlay-layer"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    passPointerThrough(this);
+    show();
+    raise();
+    passPointerThrough(this); // the native window, if any, exists once shown
+}
 
 OverlayLayer* OverlayLayer::of(QWidget* widget) {
     QWidget* window = overlayRootOf(widget);
@@ -78,8 +97,7 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 CopiedToast::CopiedToast(QWidget* layer) : QWidget(layer) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
+    passPointerThrough(this);
     setAccessibleName(toastText());
     followAppearance(this);
 }
@@ -89,6 +107,7 @@ CopiedToast* CopiedToast::showIn(QWidget* anyWidget) {
     toast->place();
     toast->show();
     toast->raise();
+    passPointerThrough(toast);
     // Precise: a coarse timer may fire up to 5 % early.
     QTimer::singleShot(lifetimeMs, Qt::PreciseTimer, toast, [toast] {
         toast->hide();

@@ -4,13 +4,15 @@
 
 namespace hezhang {
 
-// The layer above everything in a window, dialogs included. It takes no pointer input and
-// holds transient chips such as CopiedToast.
+// The layer above everything in a window, dialogs included. It holds transient chips such as
+// CopiedToast and never takes pointer input, nor do they: it is a child of the closest ancestor
+// with a native window (the window, or the embedded view), never a native window itself.
 class OverlayLayer : public QWidget {
     Q_OBJECT
 public:
-    // The layer of the window that holds `widget`, created on first use. A widget with the
-    // property "overlayRoot" set stands in for its window (the gallery's pictured windows).
+    // The layer of the window (or native view) that holds `widget`, created on first use. A
+    // widget with the property "overlayRoot" set stands in for its window (the gallery's
+    // pictured windows).
     static OverlayLayer* of(QWidget* widget);
     // Puts the existing layer of `widget`'s window back on top (after a dialog has opened).
     static void raiseIn(QWidget* widget);

@@ -20,6 +20,7 @@ using namespace metrics;
 namespace {
 constexpr int kShadowSpread = 14;
 constexpr int kShadowOffsetY = 6;
+constexpr int kKeepTopMargin = 24; // below a frame that grows downwards
 } // namespace
 
 ModalFrame::ModalFrame(QWidget* content, QWidget* parent) : QWidget(parent), m_content(content) {
@@ -63,7 +64,7 @@ ModalHost* ModalHost::open(QWidget* screen, QWidget* content, SizeRule sizeRule,
     auto* host = new ModalHost(screen, content, std::move(sizeRule), shadow);
     host->m_previousFocus = previousFocus;
     host->setGeometry(screen->rect());
-    host->relayout();
+    host->relayout(Placement::centred);
     host->show();
     host->raise();
     host->setFocus(Qt::OtherFocusReason);
@@ -104,15 +105,23 @@ void ModalHost::close() {
     deleteLater();
 }
 
-void ModalHost::relayout() {
+void ModalHost::relayout(Placement placement) {
     m_relayoutPending = false;
     if (m_closing) {
         return;
     }
+    // Growing content extends the frame downwards, so what the pointer is over stays put; it
+    // moves up only when it cannot fit below its top edge at all.
+    const int top = m_frame->y();
+    m_heightLimit =
+        placement == Placement::keepTop ? qMax(0, height() - top - kKeepTopMargin) : height();
     // The screen is the window's content: its size is the window's.
     const QSize size = m_sizeRule(m_screen->size());
     const int x = (width() - size.width()) / 2;
-    const int y = qMax(0, (height() - size.height()) / 2);
+    int y = qMax(0, (height() - size.height()) / 2);
+    if (placement == Placement::keepTop) {
+        y = qMax(0, qMin(top, height() - size.height()));
+    }
     m_frame->setGeometry(QRect(QPoint(x, y), size));
     update();
 }
@@ -184,11 +193,11 @@ bool ModalHost::focusNextPrevChild(bool next) {
 bool ModalHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_screen && event->type() == QEvent::Resize) {
         setGeometry(m_screen->rect());
-        relayout();
+        relayout(Placement::centred);
     } else if (watched == content() && event->type() == QEvent::LayoutRequest &&
                !m_relayoutPending) {
         m_relayoutPending = true;
-        QTimer::singleShot(0, this, &ModalHost::relayout);
+        QTimer::singleShot(0, this, [this] { relayout(Placement::keepTop); });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -30,9 +30,10 @@ private:
 };
 
 // A dialog laid over a screen: the barrier dims the screen, and the frame is centred on it
-// with the size its rule gives for the screen's size (the screen fills the window). A click on the
-// barrier, Escape and close() end it. While it is open the screen's own key bindings are suspended
-// (isOpenOn).
+// with the size its rule gives for the screen's size (the screen fills the window). When its
+// content changes size the frame keeps its top edge (it is centred again only when the window
+// resizes). A click on the barrier, Escape and close() end it. While it is open the screen's own
+// key bindings are suspended (isOpenOn).
 class ModalHost : public QWidget {
     Q_OBJECT
 public:
@@ -56,8 +57,13 @@ public:
     // Hides the dialog at once and deletes it later, so a button inside may close it from
     // its own click.
     void close();
-    // Sizes and centres the frame again.
-    void relayout();
+    enum class Placement { centred, keepTop };
+    // Sizes the frame again: centred, or with its top edge where it is.
+    void relayout(Placement placement = Placement::centred);
+    // How high the frame may be as it is being sized: the window's height when it is centred,
+    // the room from its top edge down to a margin above the window's bottom when it keeps its
+    // top edge. A size rule may shrink what scrolls to fit; a frame still too high rises.
+    int heightLimit() const { return m_heightLimit; }
 
 Q_SIGNALS:
     void closed();
@@ -80,6 +86,7 @@ private:
     bool m_closing = false;
     bool m_pressedOutside = false;
     bool m_relayoutPending = false;
+    int m_heightLimit = 0;
     QPointer<QWidget> m_previousFocus;
 };
 

@@ -20,6 +20,7 @@ namespace hezhang {
 namespace {
 constexpr int kLogMarginX = 20;
 constexpr int kLogMarginY = 16;
+constexpr int kLogMinimum = 120;
 } // namespace
 
 DiagnosticLogDialog::DiagnosticLogDialog(std::shared_ptr<AssistantController> controller,
@@ -66,17 +67,33 @@ int DiagnosticLogDialog::widthFor(int windowWidth) {
 }
 
 int DiagnosticLogDialog::logMaximumFor(int windowHeight) {
-    return qBound(120, windowHeight - 220, 320);
+    return qBound(kLogMinimum, windowHeight - 220, 320);
 }
 
 QSize DiagnosticLogDialog::sizeFor(QSize window) {
-    m_log->setMaximumViewHeight(logMaximumFor(window.height()));
     const int width = widthFor(window.width());
-    if (layout() != nullptr) {
-        layout()->invalidate();
+    const auto heightWithLog = [this, width](int logMaximum) {
+        m_log->setMaximumViewHeight(logMaximum);
+        // Every level caches its height for a width, the log's own row too.
+        const auto layouts = findChildren<QLayout*>();
+        for (QLayout* level : layouts) {
+            level->invalidate();
+        }
+        // The frame's outline takes one pixel on each side.
+        return heightForWidth(width - 2) + 2;
+    };
+    int logMaximum = logMaximumFor(window.height());
+    int height = heightWithLog(logMaximum);
+    // Grown downwards from where it opened, the log stops where the room ends and scrolls. (The
+    // rest of the dialog may wrap differently at another log height: measure again.)
+    const ModalHost* host = ModalHost::enclosing(this);
+    for (int pass = 0;
+         pass < 3 && host != nullptr && height > host->heightLimit() && logMaximum > kLogMinimum;
+         ++pass) {
+        logMaximum = qMax(kLogMinimum, logMaximum - (height - host->heightLimit()));
+        height = heightWithLog(logMaximum);
     }
-    // The frame's outline takes one pixel on each side.
-    return QSize(width, heightForWidth(width - 2) + 2);
+    return QSize(width, height);
 }
 
 void openDiagnosticLog(QWidget* screen, std::shared_ptr<AssistantController> controller) {
@@ -98,7 +115,7 @@ void copyDiagnosticLog(QWidget* source, const AssistantController& controller) {
     QPointer<QWidget> guard(source);
     QTimer::singleShot(0, QCoreApplication::instance(), [guard] {
         if (guard != nullptr && guard->isVisible()) {
-            CopiedToast::showIn(guard->window());
+            CopiedToast::showIn(guard); // the layer of the view it is in
         }
     });
 }

@@ -24,7 +24,8 @@ public:
     static int widthFor(int windowWidth);
     // Window height minus 220, kept within 120..320.
     static int logMaximumFor(int windowHeight);
-    // The frame's size in a window of `window`; also sets the log's maximum height.
+    // The frame's size in a window of `window`; also sets the log's maximum height (lower,
+    // though not below 120, when the dialog has less room below its top edge).
     QSize sizeFor(QSize window);
 
     SheetHeader* header() const { return m_header; }

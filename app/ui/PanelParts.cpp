@@ -62,7 +62,9 @@ AutoDetectIndicator::AutoDetectIndicator(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
-    row->addWidget(new PulsingDot(&Palette::amber), 0, Qt::AlignVCenter);
+    auto* dot = new PulsingDot(&Palette::amber);
+    dot->setBackdrop(&Palette::background); // the panel lies on the window's background
+    row->addWidget(dot, 0, Qt::AlignVCenter);
     row->addWidget(new TextLabel(QStringLiteral("正在自动检测"), text::caption()), 0,
                    Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

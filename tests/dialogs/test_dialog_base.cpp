@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 using namespace hezhang;
 using namespace hezhang::test;
@@ -59,6 +60,40 @@ private Q_SLOTS:
         QVERIFY(screen.children().indexOf(host) <
                 screen.children().indexOf(OverlayLayer::of(&screen)));
         host->close();
+    }
+
+    // The launcher's window holds the application's view as a native child, and Qt makes the
+    // later children of such a window native too: a layer there would be a native window over
+    // the whole client area taking every click. The layer goes into the view instead.
+    void overlayStaysOutOfThePointerBesideANativeView() {
+        QWidget window;
+        window.resize(800, 600);
+        auto* view = new QWidget(&window);
+        view->setAttribute(Qt::WA_NativeWindow);
+        view->setGeometry(window.rect());
+        auto* screen = new QWidget(view);
+        screen->setGeometry(view->rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        CopiedToast* toast = CopiedToast::showIn(screen);
+        OverlayLayer* layer = OverlayLayer::of(screen);
+        QCOMPARE(layer->parentWidget(), view);
+        for (QWidget* part : {static_cast<QWidget*>(layer), static_cast<QWidget*>(toast)}) {
+            QVERIFY(!part->testAttribute(Qt::WA_NativeWindow));
+            QCOMPARE(part->internalWinId(), WId(0));
+            QVERIFY(part->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+        const QPoint onToast = toast->mapTo(view, toast->rect().center());
+        QCOMPARE(view->childAt(onToast), screen);
+
+        // Asked for the window's own layer, it may come out native: then its native window
+        // lets input through as well.
+        OverlayLayer* outer = OverlayLayer::of(&window);
+        QCOMPARE(outer->parentWidget(), &window);
+        QVERIFY(outer->testAttribute(Qt::WA_TransparentForMouseEvents));
+        if (outer->windowHandle() != nullptr)
+            QVERIFY(outer->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
     }
 
     void wheelMovesASidewaysStripSideways() {

@@ -147,6 +147,57 @@ private Q_SLOTS:
         runSync(r.c->detect());
     }
 
+    // New lines grow the dialog downwards: its top edge, and so the header and the log's first
+    // lines, stay where they opened; the log stops at its maximum or where the room below ends
+    // (then it scrolls); only a window resize centres it again.
+    void logDialogKeepsItsTopEdgeWhileLinesArrive_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("960x660") << QSize(960, 660);
+        QTest::newRow("600x520") << QSize(600, 520);
+    }
+    void logDialogKeepsItsTopEdgeWhileLinesArrive() {
+        QFETCH(QSize, window);
+        Rig r;
+        r.start(); // noDevice
+        ScreenStub screen(window);
+        DiagnosticLogDialog* dialog = openLog(&screen, r.c);
+        ModalHost* host = ModalHost::current(&screen);
+        QApplication::processEvents();
+        const QRect opened = host->frame()->geometry();
+        QVERIFY(qAbs(opened.center().y() - screen.rect().center().y()) <= 1);
+
+        int previousHeight = opened.height();
+        for (const int lines : {3, 12, 60}) {
+            addLines(*r.c, lines);
+            runSync(r.c->detect()); // the change notification that brings the lines
+            QApplication::processEvents();
+            QApplication::processEvents();
+            const QRect now = host->frame()->geometry();
+            QCOMPARE(now.top(), opened.top());
+            QCOMPARE(now.left(), opened.left());
+            QVERIFY2(now.height() >= previousHeight, qPrintable(QString::number(now.height())));
+            QVERIFY2(now.bottom() < screen.height() - 20,
+                     qPrintable(QString::number(now.bottom())));
+            previousHeight = now.height();
+        }
+        LogView* log = dialog->logView();
+        QVERIFY(log->height() >= 120);
+        QVERIFY(log->height() <= DiagnosticLogDialog::logMaximumFor(window.height()));
+        QVERIFY(log->scrollArea()->verticalScrollBar()->maximum() > 0); // the rest scrolls
+        addLines(*r.c, 20);
+        runSync(r.c->detect());
+        QApplication::processEvents();
+        QCOMPARE(host->frame()->geometry().top(), opened.top());
+        QCOMPARE(host->frame()->height(), previousHeight);
+
+        // A resize centres it again, with the whole maximum for the log.
+        screen.resize(window + QSize(40, 40));
+        QApplication::processEvents();
+        QVERIFY(qAbs(host->frame()->geometry().center().y() - screen.rect().center().y()) <= 1);
+        QVERIFY(qAbs(host->frame()->geometry().center().x() - screen.rect().center().x()) <= 1);
+        QCOMPARE(log->height(), DiagnosticLogDialog::logMaximumFor(window.height() + 40));
+    }
+
     void barrierAndEscapeCloseAndKeysStayAwayFromTheScreen() {
         Rig r;
         ScreenStub screen(QSize(960, 660));

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,7 +202,59 @@ private Q_SLOTS:
             dot.hide();
             QVERIFY(!dot.isAnimating());
         }
+        {
+            // Minimised, the window shows nothing: the pulse rests until it is restored.
+            QWidget window;
+            auto* dot = new PulsingDot(&Palette::amber, &window);
+            window.resize(60, 40);
+            window.show();
+            QVERIFY(dot->isAnimating());
+            window.setWindowState(Qt::WindowMinimized);
+            QVERIFY(!dot->isAnimating());
+            window.setWindowState(Qt::WindowNoState);
+            QVERIFY(dot->isAnimating());
+            // The engine reports a minimised host window to the view the same way.
+            window.overrideWindowState(Qt::WindowMinimized);
+            QVERIFY(!dot->isAnimating());
+            window.overrideWindowState(Qt::WindowNoState);
+            QVERIFY(dot->isAnimating());
+        }
         appearance.forceAnimationsEnabled(false);
+    }
+
+    // A step of the pulse repaints the dot's own square and nothing under it: the chip's pill,
+    // the header and the window stay unpainted; the square shows the pill's fill around the dot.
+    void pulseStepPaintsTheDotAlone() {
+        QWidget window;
+        window.resize(200, 60);
+        auto* chip = new ConnectionChip(&window);
+        chip->setState(QStringLiteral("未连接手机"), &Palette::amber, false);
+        chip->setGeometry(10, 10, chip->sizeHint().width(), chip->sizeHint().height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+
+        struct PaintCounter : QObject {
+            QMap<QObject*, int> paints;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    ++paints[watched];
+                return false;
+            }
+        } counter;
+        PulsingDot* dot = chip->dot();
+        for (QObject* o : {static_cast<QObject*>(&window), static_cast<QObject*>(chip),
+                           static_cast<QObject*>(dot)})
+            o->installEventFilter(&counter);
+        dot->setOpacity(0.5);
+        QTRY_COMPARE(counter.paints.value(dot), 1);
+        QApplication::processEvents();
+        QCOMPARE(counter.paints.value(chip), 0);
+        QCOMPARE(counter.paints.value(&window), 0);
+
+        const QImage picture = chip->grab().toImage();
+        const QPoint corner = dot->geometry().topLeft();
+        QCOMPARE(picture.pixelColor(corner), currentPalette().surface);
     }
 
     void logoTakesTheDoubleFileAboveOne() {

@@ -1,3 +1,4 @@
+#include "StartFailure.h"
 #include "TextConversion.h"
 #include "TitleBarTheme.h"
 #include "WindowMetrics.h"
@@ -19,7 +20,44 @@ private Q_SLOTS:
     void minimumTrackSizeAtEachDpi();
     void utf16ToUtf8();
     void titleBarValue();
+    void startFailureText_data();
+    void startFailureText();
 };
+
+// What the box says for each failure: the headline, the reason naming the file, what to do; the
+// box's title is never the window's own (the single-instance key).
+void TestHostPure::startFailureText_data() {
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing library")
+        << int(StartFailure::appLibraryMissing) << QStringLiteral("data\\app.so")
+        << QStringLiteral("缺少程序文件 data\\app.so。");
+    QTest::newRow("damaged library")
+        << int(StartFailure::appLibraryUnusable) << QStringLiteral("data/app.so")
+        << QStringLiteral("程序文件 data/app.so 已损坏，或它需要的其他文件缺失。");
+    QTest::newRow("platform plugin")
+        << int(StartFailure::platformPluginMissing) << QStringLiteral("platforms\\qwindows.dll")
+        << QStringLiteral("显示组件 platforms\\qwindows.dll 缺失或已损坏。");
+    QTest::newRow("view") << int(StartFailure::viewNotCreated) << QString()
+                          << QStringLiteral("程序界面无法创建。");
+    QTest::newRow("window") << int(StartFailure::windowNotCreated) << QString()
+                            << QStringLiteral("程序窗口无法创建。");
+}
+
+void TestHostPure::startFailureText() {
+    QFETCH(int, failure);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const auto which = StartFailure(failure);
+    const std::string name = file.toStdString();
+    QCOMPARE(QString::fromStdString(startFailureReason(which, name)), reason);
+    QCOMPARE(QString::fromStdString(hezhang::host::startFailureText(which, name)),
+             QStringLiteral("禾账 Ridi 助手无法启动\n\n") + reason +
+                 QStringLiteral("\n\n请重新安装。"));
+    QCOMPARE(QString::fromStdString(startFailureTitle()), QStringLiteral("禾账 Ridi 助手无法启动"));
+    QVERIFY(QString::fromStdString(startFailureTitle()) != QStringLiteral("禾账 Ridi 助手"));
+}
 
 // The window's origin and client area at 100 %, 125 %, 150 % and an odd 175 %: the frame only
 // adds to the client area, it never eats into it.

@@ -16,6 +16,15 @@
 //   wintool count                     "count N": top-level windows with the title
 //   wintool key-enter                 bring the window to the front and type Enter
 //   wintool pixel X Y                 "pixel RRGGBB" at (X, Y) of the client area, as drawn
+//   wintool view                      the engine's view inside the window: "view child 0|1
+//                                     popup 0|1 parent-is-window 0|1 at X Y size W H client W H"
+//   wintool focus                     "focus in-view 0|1 active-is-window 0|1" (the window's
+//                                     thread: the keyboard focus inside the view, the window
+//                                     active)
+//   wintool resize W H                resize the window's frame, then print as "view" does
+//   wintool failure-box TIMEOUT_MS    wait for the start-failure box, print "box TITLE-HEX
+//                                     TEXT-HEX" (its title and message as UTF-8 in hex), then
+//                                     press its OK button
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +35,8 @@
 namespace {
 
 constexpr wchar_t kTitle[] = L"\u79BE\u8D26 Ridi \u52A9\u624B";
+// "禾账 Ridi 助手无法启动"
+constexpr wchar_t kFailureTitle[] = L"\u79BE\u8D26 Ridi \u52A9\u624B\u65E0\u6CD5\u542F\u52A8";
 
 HWND findWindow() {
     return FindWindowW(nullptr, kTitle);
@@ -112,6 +123,91 @@ int runWithArguments(const wchar_t* program) {
     return 0;
 }
 
+std::string hexUtf8(const std::wstring& text) {
+    std::string utf8;
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    utf8.resize(std::size_t(length > 0 ? length : 0));
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), length, nullptr,
+                            nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : utf8) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 0xF];
+    }
+    return hex;
+}
+
+std::wstring windowText(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+// The direct child of `window` that fills its client area: the engine's view.
+HWND viewOf(HWND window) {
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child))
+            return child;
+    }
+    return GetWindow(window, GW_CHILD);
+}
+
+void printView(HWND window) {
+    HWND view = viewOf(window);
+    if (view == nullptr) {
+        std::printf("view none\n");
+        return;
+    }
+    const LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE);
+    RECT rect{};
+    GetWindowRect(view, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    RECT client{};
+    GetClientRect(window, &client);
+    std::printf(
+        "view child %d popup %d parent-is-window %d at %ld %ld size %ld %ld client %ld %ld\n",
+        (style & WS_CHILD) != 0 ? 1 : 0, (style & WS_POPUP) != 0 ? 1 : 0,
+        GetParent(view) == window ? 1 : 0, rect.left, rect.top, rect.right - rect.left,
+        rect.bottom - rect.top, client.right, client.bottom);
+}
+
+BOOL CALLBACK collectText(HWND child, LPARAM data) {
+    const std::wstring text = windowText(child);
+    wchar_t className[64] = {};
+    GetClassNameW(child, className, 64);
+    auto* all = reinterpret_cast<std::wstring*>(data);
+    if (!text.empty() && _wcsicmp(className, L"Button") != 0) {
+        if (!all->empty())
+            *all += L"|";
+        *all += text;
+    }
+    return TRUE;
+}
+
+int failureBox(int timeoutMs) {
+    const DWORD start = GetTickCount();
+    HWND box = nullptr;
+    while ((box = FindWindowW(nullptr, kFailureTitle)) == nullptr) {
+        if (int(GetTickCount() - start) > timeoutMs) {
+            std::printf("timeout\n");
+            return 2;
+        }
+        Sleep(50);
+    }
+    Sleep(200); // its controls are filled in as it opens
+    std::wstring text;
+    EnumChildWindows(box, collectText, reinterpret_cast<LPARAM>(&text));
+    std::erase(text, L'\r'); // line ends as given, whatever the box made of them
+    std::printf("box %s %s\n", hexUtf8(windowText(box)).c_str(), hexUtf8(text).c_str());
+    std::fflush(stdout);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -125,6 +221,8 @@ int wmain(int argc, wchar_t** argv) {
         return holdWindow(number, argc > 3 && std::wstring(argv[3]) == L"min");
     if (command == L"run-args" && argc > 2)
         return runWithArguments(argv[2]);
+    if (command == L"failure-box")
+        return failureBox(number);
     if (command == L"count") {
         int count = 0;
         EnumWindows(countWindow, reinterpret_cast<LPARAM>(&count));
@@ -172,6 +270,24 @@ int wmain(int argc, wchar_t** argv) {
         ReleaseDC(nullptr, screen);
         std::printf("pixel %02x%02x%02x\n", GetRValue(colour), GetGValue(colour),
                     GetBValue(colour));
+    } else if (command == L"view") {
+        printView(window);
+    } else if (command == L"resize" && argc > 3) {
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        SetWindowPos(window, nullptr, frame.left, frame.top, number, _wtoi(argv[3]),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Sleep(300);
+        printView(window);
+    } else if (command == L"focus") {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+        HWND view = viewOf(window);
+        const bool inView =
+            info.hwndFocus != nullptr && (info.hwndFocus == view || IsChild(view, info.hwndFocus));
+        std::printf("focus in-view %d active-is-window %d\n", inView ? 1 : 0,
+                    info.hwndActive == window ? 1 : 0);
     } else if (command == L"minmax") {
         MINMAXINFO info{};
         SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));

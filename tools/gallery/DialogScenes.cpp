@@ -185,6 +185,21 @@ void registerDialogScenes(SceneRegistry& registry) {
                           CopiedToast::showIn(s);
                       });
                   }});
+    registry.add({QStringLiteral("dialog-log-grown"),
+                  QStringLiteral("Diagnostic log opened with 3 lines, then 30 arrived: the top "
+                                 "edge stays"),
+                  boardWidth(large), [large] {
+                      auto* board = new Board;
+                      auto* screen = new StandInScreen(large);
+                      board->addFull(screen);
+                      openLog(screen, 3);
+                      board->afterLayout([screen] {
+                          auto* dialog = qobject_cast<DiagnosticLogDialog*>(
+                              ModalHost::current(screen)->content());
+                          dialog->logView()->setText(controllerWithLog(30)->diagnosticText());
+                      });
+                      return board;
+                  }});
     registry.add(
         {QStringLiteral("tutorial-960"), QStringLiteral("Connection tutorial, 960 × 660, xiaomi"),
          boardWidth(large), [large] {

@@ -99,7 +99,7 @@ wine_checks=(geometry_120_light geometry_144_dark geometry_96_arguments_live_the
              single_instance_restores_minimised single_instance_any_window
              missing_app_library_exits_1 app_polls_adb_under_the_host_loop
              repair_with_enter_then_exit_0 port_holder_names_itself
-             usb_scan_returns_cleanly)
+             usb_scan_returns_cleanly view_is_a_child_window start_failures_say_why)
 
 wine_ok=1
 why_not=
@@ -243,14 +243,95 @@ check_single_instance_any_window() {
         "held iconic 0"
 }
 
+hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+failure_title=$(hex "禾账 Ridi 助手无法启动")
+failure_text() { hex "$(printf '禾账 Ridi 助手无法启动\n\n%s\n\n请重新安装。' "$1")"; }
+
+# A start that cannot succeed shows the failure box (answered here) and exits 1; while the box is
+# up no window carries the assistant's title, so the next start is not taken in by a leftover.
+expect_failure_box() { # NAME REASON
+    local box
+    box=$(tool failure-box 40000)
+    expect_eq "failure box" "$box" "box $failure_title $(failure_text "$2")" ||
+        { wait_exit "$1" 5 >/dev/null; return 1; }
+    expect_eq "windows with the title during the box" "$(tool count)" "count 0" || return
+    expect_eq "exit code" "$(wait_exit "$1" 40)" 1 || return
+    expect_eq "shown" "$(grep -c '^shown' "$trace")" 0 || return
+    expect_eq "windows left" "$(tool count)" "count 0"
+}
+
 check_missing_app_library_exits_1() {
     local shadow=$work/no-app
     cp -rs "$pkg" "$shadow"
     rm "$shadow/data/app.so"
     start_host noapp "$shadow"
-    expect_eq "exit code without data/app.so" "$(wait_exit noapp 40)" 1 || return
-    expect_eq "shown" "$(grep -c '^shown' "$trace")" 0 || return
-    expect_eq "windows left" "$(tool count)" "count 0"
+    expect_failure_box noapp '缺少程序文件 data\app.so。' || return
+    # Known before any window exists.
+    expect_eq "windows created" "$(grep -c '^open' "$trace")" 0
+}
+
+# The view is a real child of the host's window (not a pop-up re-parented), fills its client
+# area, has the keyboard focus with the window active, and follows a resize of the frame (which
+# is what a DPI change does to it). GetDpiForWindow is looked up, never imported.
+check_view_is_a_child_window() {
+    local image
+    for image in "$exe" "$pkg/libhezhang_engine.dll"; do
+        ! x86_64-w64-mingw32-objdump -p "$image" | grep -q 'GetDpiForWindow' ||
+            fail "$(basename "$image") imports GetDpiForWindow" || return
+    done
+    start_host child "$pkg"
+    local shown
+    shown=$(tool wait-visible 40000)
+    [[ $shown == hwnd* ]] || fail "no window ($shown)" || return
+    local cw ch
+    read -r _ _ _ _ _ _ _ cw ch _ _ <<<"$shown"
+    expect_eq "view" "$(tool view)" \
+        "view child 1 popup 0 parent-is-window 1 at 0 0 size $cw $ch client $cw $ch" ||
+        { tool close >/dev/null; return 1; }
+    local i focus
+    for i in $(seq 25); do
+        focus=$(tool focus)
+        [ "$focus" = "focus in-view 1 active-is-window 1" ] && break
+        sleep 0.2
+    done
+    expect_eq "focus" "$focus" "focus in-view 1 active-is-window 1" ||
+        { tool close >/dev/null; return 1; }
+    local resized
+    resized=$(tool resize 1200 900)
+    read -r _ _ _ _ _ _ _ _ _ _ _ vw vh _ rw rh <<<"$resized"
+    expect_eq "view after a resize" "${vw}x${vh}" "${rw}x${rh}" || { tool close >/dev/null; return 1; }
+    [ "$rw" -gt "$cw" ] || fail "the window did not grow: $resized" || { tool close >/dev/null; return 1; }
+    local pixel
+    sleep 1
+    pixel=$(tool pixel $((rw - 24)) $((rh - 24)))
+    pixel=${pixel#pixel }
+    [ $((16#${pixel:0:2} + 16#${pixel:2:2} + 16#${pixel:4:2})) -ge 600 ] ||
+        fail "the new far corner is not drawn: $pixel" || { tool close >/dev/null; return 1; }
+    close_and_expect_0
+}
+
+# Damaged or missing parts: each gives the box with its reason, never Qt's English box.
+check_start_failures_say_why() {
+    local shadow=$work/damaged
+    cp -rs "$pkg" "$shadow"
+    rm "$shadow/data/app.so"
+    head -c 4096 /dev/urandom >"$shadow/data/app.so"
+    start_host damaged "$shadow"
+    expect_failure_box damaged '程序文件 data\app.so 已损坏，或它需要的其他文件缺失。' || return
+
+    shadow=$work/no-plugin
+    cp -rs "$pkg" "$shadow"
+    rm "$shadow/platforms/qwindows.dll"
+    start_host noplugin "$shadow"
+    expect_failure_box noplugin '显示组件 platforms\qwindows.dll 缺失或已损坏。' || return
+    expect_eq "windows created without the plugin" "$(grep -c '^open' "$trace")" 0 || return
+
+    shadow=$work/cut-plugin
+    cp -rs "$pkg" "$shadow"
+    rm "$shadow/platforms/qwindows.dll"
+    head -c 20000 "$pkg/platforms/qwindows.dll" >"$shadow/platforms/qwindows.dll"
+    start_host cutplugin "$shadow"
+    expect_failure_box cutplugin '显示组件 platforms\qwindows.dll 缺失或已损坏。'
 }
 
 # The application inside the engine, under the host's message loop: start-up verifies the

@@ -18,7 +18,13 @@ cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
 
+# The Debian package from the release build: lintian, desktop-file-validate, then installed with
+# apt-get, started, and purged.
+tools/test-deb.sh
+
 # The Windows package, cross-built with MinGW (Qt for Windows comes from the cache), and its
-# checks under Wine: a separate step after the Linux tests.
+# checks under Wine: a separate step after the Linux tests. Then the setup program: install,
+# start and remove under Wine.
 tools/windows/build.sh
 tools/windows/test.sh
+tools/windows/test-installer.sh

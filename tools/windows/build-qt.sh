@@ -79,4 +79,7 @@ cmake -S "$source_dir" -B build -G Ninja \
 cmake --build build -j"${HEZHANG_QT_JOBS:-2}"
 rm -rf "$prefix"
 cmake --install build
+# The licence notices name the exact source.
+echo "qt6-base $(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)" \
+    >"$prefix/hezhang-qt-source.txt"
 rm -rf "$scratch"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows package: build/windows/package/ (laid out as shipped) and a zip of it.
+# Builds the Windows package: build/windows/package/ (laid out as shipped), a zip of it and the
+# setup program (hezhang_auto_assistant-VERSION-setup.exe) beside it.
 #
 #   tools/windows/build.sh
 #
@@ -15,6 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 started=$(date +%s)
+# The product version, as in the version block (host/resources/version.rc).
+version=1.0.3+4
 
 say() { echo "windows-build: $*"; }
 
@@ -110,9 +113,24 @@ if [ "$test_package" = 1 ]; then
         >"$pkg/TEST-PACKAGE.txt"
 fi
 
-zip=$root/build/windows/hezhang_auto_assistant-1.0.3+4-windows-x64.zip
-rm -f "$zip"
-(cd "$pkg" && cmake -E tar cf "$zip" --format=zip -- $(ls -A))
-say "package: $pkg ($(du -sh "$pkg" | cut -f1)); zip: $zip ($(du -h "$zip" | cut -f1))"
+# Licence notices: LICENSES\ (one file per component) and THIRD-PARTY-NOTICES.txt.
+tools/windows/notices.sh "$pkg" "$adb_dir" "$qt" "$version"
+
+# The zip holds one folder, so that "extract here" does not spill files. Names as UTF-8 (the
+# archive flags them so), whatever the caller's locale.
+zip=$root/build/windows/hezhang_auto_assistant-$version-windows-x64.zip
+zip_root=$root/build/windows/zip-root
+rm -rf "$zip" "$zip_root"
+mkdir -p "$zip_root"
+cp -al "$pkg" "$zip_root/禾账 Ridi 助手"
+(cd "$zip_root" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip" --format=zip -- "禾账 Ridi 助手")
+rm -rf "$zip_root"
+
+# The setup program (NSIS): per-user install, shortcuts, an uninstaller.
+setup=$root/build/windows/hezhang_auto_assistant-$version-setup.exe
+rm -f "$setup"
+tools/windows/make-installer.sh "$pkg" "$version" "$setup"
+say "package: $pkg ($(du -sh "$pkg" | cut -f1)); zip: $zip ($(du -h "$zip" | cut -f1));" \
+    "setup: $setup ($(du -h "$setup" | cut -f1))"
 [ "$test_package" = 1 ] && say "TEST package (fake adb): set HEZHANG_ADB_WINDOWS_DIR for the real one"
 say "done in $(( $(date +%s) - started )) s"

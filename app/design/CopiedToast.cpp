@@ -4,6 +4,7 @@
 #include "design/Glyph.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
+#include "design/WidgetUtil.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -90,10 +91,7 @@ CopiedToast* CopiedToast::showIn(QWidget* anyWidget) {
     toast->show();
     toast->raise();
     // Precise: a coarse timer may fire up to 5 % early.
-    QTimer::singleShot(lifetimeMs, Qt::PreciseTimer, toast, [toast] {
-        toast->hide();
-        toast->deleteLater();
-    });
+    QTimer::singleShot(lifetimeMs, Qt::PreciseTimer, toast, [toast] { discardLater(toast); });
     return toast;
 }
 

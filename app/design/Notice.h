@@ -34,7 +34,6 @@ public:
     void setTitle(const QString& title);
 
     HezhangTone tone() const { return m_tone; }
-    bool isProminent() const { return m_prominent; }
     TextLabel* titleLabel() const { return m_title; }
     TextLabel* messageLabel() const { return m_message; }
 

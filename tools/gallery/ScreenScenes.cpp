@@ -184,7 +184,7 @@ QList<Case> cases() {
         QStringLiteral("-notice"),
         [](ScreenFrame* f) {
             for (auto* section : f->findChildren<ExpandableSection*>()) {
-                section->toggle();
+                section->setExpanded(true);
             }
         });
     stage(S::phoneConfirmationRequired, QStringLiteral("phoneConfirmationRequired"));
@@ -212,7 +212,7 @@ QList<Case> cases() {
     stage(S::alreadyFixed, QStringLiteral("alreadyFixed, advanced options expanded"), {}, {},
           [](ScreenFrame* f) {
               for (auto* section : f->findChildren<ExpandableSection*>()) {
-                  section->toggle();
+                  section->setExpanded(true);
               }
           });
     stage(

@@ -1,8 +1,8 @@
-#include "AdbClient.h"
+#include "adb/AdbClient.h"
 
-#include "DeviceParsing.h"
-#include "InspectionParsing.h"
-#include "ParsingText.h"
+#include "adb/DeviceParsing.h"
+#include "adb/InspectionParsing.h"
+#include "adb/ParsingText.h"
 
 namespace hezhang {
 
@@ -41,8 +41,9 @@ bool settleShellResult(AdbCommandResult& r) {
     const std::optional<qint64> status = rest.size() <= 3 ? parsing::decimal(rest) : std::nullopt;
     if (status) {
         r.standardOutput.truncate(at);
-        if (r.exitCode == 0)
+        if (r.exitCode == 0) {
             r.exitCode = int(*status);
+        }
         return true;
     }
     return r.timedOut || r.exitCode != 0;
@@ -55,8 +56,8 @@ QStringList shellArguments(const QString& serial, const QStringList& arguments) 
 QStringList checkPermissionArguments(const QString& serial, const QStringList& command,
                                      qint64 userId) {
     return shellArguments(serial, command + QStringList{QStringLiteral("check-permission"),
-                                                        QLatin1String(targetPermission),
-                                                        QLatin1String(targetPackage),
+                                                        QLatin1String(kTargetPermission),
+                                                        QLatin1String(kTargetPackage),
                                                         QString::number(userId)});
 }
 
@@ -71,18 +72,21 @@ void AdbClient::dispose() {
 QCoro::Task<AdbCommandResult>
 AdbClient::execute(QStringList arguments, std::chrono::milliseconds timeout, QString startFailure) {
     const bool shellCall = isShellCall(arguments);
-    if (shellCall)
+    if (shellCall) {
         arguments = withEndMarker(arguments);
+    }
     AdbCommandResult r;
     try {
         r = co_await m_toolchain->execute(std::move(arguments), timeout);
     } catch (const std::exception& e) {
         throw AdbException(startFailure + errorText(e));
     }
-    if (shellCall && !settleShellResult(r))
+    if (shellCall && !settleShellResult(r)) {
         throw AdbException(kLinkDropped);
-    if (r.timedOut)
+    }
+    if (r.timedOut) {
         throw AdbException(kTimedOut, r, true);
+    }
     co_return r;
 }
 
@@ -104,10 +108,11 @@ QCoro::Task<AdbCommandResult> AdbClient::shell(QString serial, QStringList argum
 }
 
 QCoro::Task<AdbCommandResult> AdbClient::runCheck(QStringList arguments) {
-    AdbCommandResult r = co_await execute(std::move(arguments), defaultCommandTimeout,
+    AdbCommandResult r = co_await execute(std::move(arguments), kDefaultCommandTimeout,
                                           QStringLiteral("无法执行手机状态检查："));
-    if (r.exitCode != 0 && namesLostLink(r.combinedOutput()))
+    if (r.exitCode != 0 && namesLostLink(r.combinedOutput())) {
         throw AdbException(r.combinedOutput(), r);
+    }
     co_return r;
 }
 
@@ -118,9 +123,9 @@ QCoro::Task<QString> AdbClient::prepare() {
         throw AdbException(QStringLiteral("手机连接组件校验失败：") + errorText(e));
     }
     const QStringList version{QStringLiteral("version")};
-    const AdbCommandResult v = co_await run(version, versionTimeout);
+    const AdbCommandResult v = co_await run(version, kVersionTimeout);
     const QStringList startServer{QStringLiteral("start-server")};
-    co_await run(startServer, startServerTimeout);
+    co_await run(startServer, kStartServerTimeout);
     co_return v.standardOutput.trimmed();
 }
 
@@ -144,20 +149,23 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     const QStringList currentUser{QStringLiteral("am"), QStringLiteral("get-current-user")};
     const AdbCommandResult user = co_await shell(serial, currentUser);
     const std::optional<qint64> userId = parseCurrentUser(user.standardOutput);
-    if (!userId)
+    if (!userId) {
         throw AdbException(QStringLiteral("无法确定手机当前使用者"));
+    }
     inspection.userId = *userId;
 
-    const QStringList listPackages = shellArguments(
-        serial, {QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
-                 QStringLiteral("--user"), QString::number(*userId), QLatin1String(targetPackage)});
+    const QStringList listPackages =
+        shellArguments(serial, {QStringLiteral("pm"), QStringLiteral("list"),
+                                QStringLiteral("packages"), QStringLiteral("--user"),
+                                QString::number(*userId), QLatin1String(kTargetPackage)});
     const AdbCommandResult packages = co_await run(listPackages);
-    if (!listsTargetPackage(packages.standardOutput))
+    if (!listsTargetPackage(packages.standardOutput)) {
         co_return inspection; // not installed: nothing else to ask
+    }
 
     const QStringList dumpsys{QStringLiteral("dumpsys"), QStringLiteral("package"),
-                              QLatin1String(targetPackage)};
-    const QString dump = (co_await shell(serial, dumpsys, longCommandTimeout)).standardOutput;
+                              QLatin1String(kTargetPackage)};
+    const QString dump = (co_await shell(serial, dumpsys, kLongCommandTimeout)).standardOutput;
     inspection.installed = true;
     inspection.versionName = dumpVersionName(dump);
     inspection.declaresPermission = dumpDeclaresPermission(dump);
@@ -171,43 +179,46 @@ QCoro::Task<PermissionStatus> AdbClient::readPermission(QString serial, qint64 u
     const QStringList viaCmd = checkPermissionArguments(
         serial, {QStringLiteral("cmd"), QStringLiteral("package")}, userId);
     const AdbCommandResult first = co_await runCheck(viaCmd);
-    if (auto answer = checkPermissionAnswer(first.exitCode, first.combinedOutput()))
+    if (auto answer = checkPermissionAnswer(first.exitCode, first.combinedOutput())) {
         co_return *answer;
+    }
 
     const QStringList viaPm = checkPermissionArguments(serial, {QStringLiteral("pm")}, userId);
     const AdbCommandResult second = co_await runCheck(viaPm);
-    if (auto answer = checkPermissionAnswer(second.exitCode, second.combinedOutput()))
+    if (auto answer = checkPermissionAnswer(second.exitCode, second.combinedOutput())) {
         co_return *answer;
+    }
 
     QString dump;
     if (dumpsysOutput) {
         dump = *dumpsysOutput;
     } else {
         const QStringList dumpsys{QStringLiteral("dumpsys"), QStringLiteral("package"),
-                                  QLatin1String(targetPackage)};
+                                  QLatin1String(kTargetPackage)};
         dump = (co_await shell(serial, dumpsys)).standardOutput;
     }
     co_return permissionFromDump(dump, userId);
 }
 
 QCoro::Task<> AdbClient::grantPermission(QString serial, qint64 userId) {
-    const QStringList grant{QStringLiteral("pm"),         QStringLiteral("grant"),
-                            QStringLiteral("--user"),     QString::number(userId),
-                            QLatin1String(targetPackage), QLatin1String(targetPermission)};
-    co_await shell(serial, grant, longCommandTimeout);
+    const QStringList grant{QStringLiteral("pm"),          QStringLiteral("grant"),
+                            QStringLiteral("--user"),      QString::number(userId),
+                            QLatin1String(kTargetPackage), QLatin1String(kTargetPermission)};
+    co_await shell(serial, grant, kLongCommandTimeout);
 }
 
 QCoro::Task<PermissionStatus> AdbClient::revokePermission(QString serial, qint64 userId) {
-    const QStringList revokeForUser{QStringLiteral("pm"),         QStringLiteral("revoke"),
-                                    QStringLiteral("--user"),     QString::number(userId),
-                                    QLatin1String(targetPackage), QLatin1String(targetPermission)};
-    co_await shell(serial, revokeForUser, longCommandTimeout);
+    const QStringList revokeForUser{
+        QStringLiteral("pm"),    QStringLiteral("revoke"),      QStringLiteral("--user"),
+        QString::number(userId), QLatin1String(kTargetPackage), QLatin1String(kTargetPermission)};
+    co_await shell(serial, revokeForUser, kLongCommandTimeout);
     PermissionStatus status = co_await readPermission(serial, userId);
     if (userId == 0 && status == PermissionStatus::granted) {
         // Some phones keep a grant made for all users; the form without --user removes it.
         const QStringList revokeAll{QStringLiteral("pm"), QStringLiteral("revoke"),
-                                    QLatin1String(targetPackage), QLatin1String(targetPermission)};
-        co_await shell(serial, revokeAll, longCommandTimeout);
+                                    QLatin1String(kTargetPackage),
+                                    QLatin1String(kTargetPermission)};
+        co_await shell(serial, revokeAll, kLongCommandTimeout);
         status = co_await readPermission(serial, userId);
     }
     co_return status;

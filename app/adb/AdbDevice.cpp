@@ -1,5 +1,6 @@
-#include "AdbDevice.h"
+#include "adb/AdbDevice.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace hezhang {
@@ -25,8 +26,9 @@ QString toString(AdbDeviceState state) {
 QString AdbDevice::displayName() const {
     QStringList parts;
     for (const QString& part : {manufacturer.trimmed(), model.trimmed()}) {
-        if (!part.isEmpty())
+        if (!part.isEmpty()) {
             parts.append(part);
+        }
     }
     return parts.isEmpty() ? QStringLiteral("Android 手机") : parts.join(QLatin1Char(' '));
 }
@@ -34,6 +36,15 @@ QString AdbDevice::displayName() const {
 QString maskedSerial(const QString& serial) {
     const QString bullets = QStringLiteral("••••");
     return serial.size() >= 5 ? bullets + serial.right(4) : bullets;
+}
+
+QString maskedUserFolders(const QString& text) {
+    static const QRegularExpression userFolder(
+        QStringLiteral(R"(((?:[A-Za-z]:)?[/\\]Users[/\\])[^/\\\s]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString masked = text;
+    masked.replace(userFolder, QStringLiteral("\\1***"));
+    return masked;
 }
 
 } // namespace hezhang

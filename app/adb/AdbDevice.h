@@ -38,4 +38,8 @@ struct AdbDevice {
 // A serial is never shown whole: "••••" and its last four characters (or "••••" alone).
 QString maskedSerial(const QString& serial);
 
+// A PC user folder names its user: "C:\Users\<name>" becomes "C:\Users\***" everywhere in the
+// text (any drive or none, either slash, any letter case).
+QString maskedUserFolders(const QString& text);
+
 } // namespace hezhang

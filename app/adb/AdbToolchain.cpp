@@ -1,8 +1,8 @@
-#include "AdbToolchain.h"
+#include "adb/AdbToolchain.h"
 
-#include "AdbProcess.h"
-#include "AsyncDelay.h"
-#include "ChildProcesses.h"
+#include "adb/AdbProcess.h"
+#include "adb/AsyncDelay.h"
+#include "adb/ChildProcesses.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,7 +14,7 @@ namespace hezhang {
 
 namespace {
 
-constexpr qint64 hashChunkSize = 1 << 20;
+constexpr qint64 kHashChunkSize = 1 << 20;
 
 #ifdef Q_OS_WIN
 const QStringList kCheckedFiles{QStringLiteral("adb.exe"), QStringLiteral("AdbWinApi.dll"),
@@ -33,8 +33,9 @@ QString defaultProgramDir() {
 
 QString defaultCurrentDir() {
     const QString dir = QDir::currentPath();
-    if (dir.isEmpty())
+    if (dir.isEmpty()) {
         throw LinkError(QStringLiteral("无法读取当前目录"));
+    }
     return QDir::toNativeSeparators(dir);
 }
 
@@ -56,10 +57,12 @@ int AdbToolchain::endChildren() {
 }
 
 AdbToolchain::AdbToolchain(Options options) : m_options(std::move(options)) {
-    if (!m_options.programDir)
+    if (!m_options.programDir) {
         m_options.programDir = defaultProgramDir;
-    if (!m_options.currentDir)
+    }
+    if (!m_options.currentDir) {
         m_options.currentDir = defaultCurrentDir;
+    }
 }
 
 const QStringList& AdbToolchain::checkedFiles() {
@@ -75,8 +78,9 @@ QChar AdbToolchain::separator() {
 }
 
 QString AdbToolchain::executable() {
-    if (m_executable.isEmpty())
+    if (m_executable.isEmpty()) {
         m_executable = locate(); // a failed search leaves it unfilled, so a retry searches again
+    }
     return m_executable;
 }
 
@@ -84,14 +88,17 @@ QString AdbToolchain::locate() const {
     const QChar sep = separator();
     const QString beside = m_options.programDir() + sep + QStringLiteral("platform-tools") + sep +
                            m_options.files.value(0);
-    if (fileExists(beside))
+    if (fileExists(beside)) {
         return beside;
+    }
     QString below = m_options.currentDir();
-    for (const QString& part : kSecondPlace.mid(0, kSecondPlace.size() - 1))
+    for (const QString& part : kSecondPlace.mid(0, kSecondPlace.size() - 1)) {
         below += sep + part;
+    }
     below += sep + m_options.files.value(0);
-    if (fileExists(below))
+    if (fileExists(below)) {
         return below;
+    }
     throw ToolchainError(QStringLiteral("安装包中缺少手机连接组件"));
 }
 
@@ -100,22 +107,26 @@ QCoro::Task<> AdbToolchain::verify() {
     const QString dir = path.left(path.lastIndexOf(separator()));
     for (const QString& name : m_options.files) {
         const QString filePath = dir + separator() + name;
-        if (!fileExists(filePath))
+        if (!fileExists(filePath)) {
             throw ToolchainError(QStringLiteral("手机连接组件缺少文件：") + name);
+        }
         QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
             throw LinkError(file.errorString());
+        }
         QCryptographicHash hash(QCryptographicHash::Sha256);
         while (!file.atEnd()) {
-            const QByteArray chunk = file.read(hashChunkSize);
-            if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+            const QByteArray chunk = file.read(kHashChunkSize);
+            if (chunk.isEmpty() && file.error() != QFileDevice::NoError) {
                 throw LinkError(file.errorString());
+            }
             hash.addData(chunk);
             co_await asyncDelay(0ms); // let the event loop breathe between chunks
         }
         const QString digest = QString::fromLatin1(hash.result().toHex());
-        if (m_options.digests.value(name) != digest)
+        if (m_options.digests.value(name) != digest) {
             throw ToolchainError(QStringLiteral("手机连接组件文件损坏：") + name);
+        }
     }
 }
 

@@ -81,11 +81,6 @@ bool AssistantController::isTransientLinkError(const AdbException& e) {
 }
 
 QString AssistantController::maskSensitive(const QString& text) const {
-    // A PC user folder on any drive, with either slash, in any letter case: the folder name is
-    // the user's name.
-    static const QRegularExpression userFolder(
-        QStringLiteral(R"(((?:[A-Za-z]:)?[/\\]Users[/\\])[^/\\\s]+)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     // Longest serial first, so a serial inside another (127.0.0.1:5555 in 127.0.0.1:55551)
     // cannot leave part of the longer one readable.
     QStringList serials;
@@ -98,8 +93,7 @@ QString AssistantController::maskSensitive(const QString& text) const {
     QString masked = text;
     for (const QString& serial : serials)
         masked.replace(serial, maskedSerial(serial));
-    masked.replace(userFolder, QStringLiteral("\\1***"));
-    return masked.trimmed();
+    return maskedUserFolders(masked).trimmed();
 }
 
 QString AssistantController::formatTimestamp(std::chrono::system_clock::time_point moment) {

@@ -1,8 +1,8 @@
-#include "AdbClient.h"
+#include "adb/AdbClient.h"
 
-#include "DeviceParsing.h"
-#include "InspectionParsing.h"
-#include "ParsingText.h"
+#include "adb/DeviceParsing.h"
+#include "adb/InspectionParsing.h"
+#include "adb/ParsingText.h"
 
 #include <QRandomGenerator>
 
@@ -39,23 +39,26 @@ QString newMarker() {
 
 // The phone's shell parses the joined words: only plain words of our own may go there.
 bool isPlainWord(const QString& word) {
-    if (word.isEmpty())
+    if (word.isEmpty()) {
         return false;
+    }
     for (const QChar c : word) {
         const char16_t u = c.unicode();
         const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
                            (u >= u'0' && u <= u'9') || u == u'.' || u == u'_' || u == u':' ||
                            u == u'-';
-        if (!plain)
+        if (!plain) {
             return false;
+        }
     }
     return true;
 }
 
 // A user id goes on the phone's command line as decimal digits only.
 QString userWord(qint64 userId) {
-    if (userId < 0)
+    if (userId < 0) {
         throw AdbException(kNoUser);
+    }
     return QString::number(userId);
 }
 
@@ -70,18 +73,19 @@ const AdbCommandResult& required(const AdbCommandResult& r) {
 
 // A state query whose non-zero exit is an answer, unless its words say the link is gone.
 const AdbCommandResult& checked(const AdbCommandResult& r) {
-    if (r.exitCode != 0 && namesLostLink(r.combinedOutput()))
+    if (r.exitCode != 0 && namesLostLink(r.combinedOutput())) {
         throw AdbException(r.combinedOutput(), r);
+    }
     return r;
 }
 
 QStringList checkPermission(const QStringList& via, const QString& user) {
-    return via + QStringList{QStringLiteral("check-permission"), QLatin1String(targetPermission),
-                             QLatin1String(targetPackage), user};
+    return via + QStringList{QStringLiteral("check-permission"), QLatin1String(kTargetPermission),
+                             QLatin1String(kTargetPackage), user};
 }
 
 QStringList dumpsysPackage() {
-    return {QStringLiteral("dumpsys"), QStringLiteral("package"), QLatin1String(targetPackage)};
+    return {QStringLiteral("dumpsys"), QStringLiteral("package"), QLatin1String(kTargetPackage)};
 }
 
 // The permission's read-back: both forms of the check (phones differ in which one they
@@ -96,8 +100,9 @@ PermissionStatus permissionFrom(const QList<AdbCommandResult>& answers, qsizetyp
                                 const std::optional<QString>& dump = {}) {
     for (const AdbCommandResult& r : {answers.at(at), answers.at(at + 1)}) {
         checked(r);
-        if (auto answer = checkPermissionAnswer(r.exitCode, r.combinedOutput()))
+        if (auto answer = checkPermissionAnswer(r.exitCode, r.combinedOutput())) {
             return *answer;
+        }
     }
     return permissionFromDump(dump ? *dump : required(answers.at(at + 2)).standardOutput, userId);
 }
@@ -105,9 +110,10 @@ PermissionStatus permissionFrom(const QList<AdbCommandResult>& answers, qsizetyp
 // `pm grant|revoke [--user U] P W`, then the permission's read-back for `user`.
 QList<QStringList> changeAndReadBack(const char* verb, const QString& user, bool forUser) {
     QStringList change{QStringLiteral("pm"), QLatin1String(verb)};
-    if (forUser)
+    if (forUser) {
         change += QStringList{QStringLiteral("--user"), user};
-    change += QStringList{QLatin1String(targetPackage), QLatin1String(targetPermission)};
+    }
+    change += QStringList{QLatin1String(kTargetPackage), QLatin1String(kTargetPermission)};
     QList<QStringList> commands{change};
     return commands + permissionReads(user);
 }
@@ -127,11 +133,13 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
     QStringList arguments{QStringLiteral("-s"), serial, QStringLiteral("shell")};
     for (const QStringList& command : commands) {
         for (const QString& word : command) {
-            if (!isPlainWord(word))
+            if (!isPlainWord(word)) {
                 throw AdbException(kUnsafeWord + word);
+            }
         }
-        if (arguments.size() > 3)
+        if (arguments.size() > 3) {
             arguments.append(QStringLiteral(";"));
+        }
         // adb joins the words with spaces for the phone's shell, which runs each echo after
         // its command.
         arguments += command + QStringList{QStringLiteral(";"), QStringLiteral("echo"),
@@ -146,16 +154,20 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
     AdbCommandResult& r = run.whole;
     const QList<ShellSection> sections = splitShellAnswer(r.standardOutput, marker);
     if (sections.size() == commands.size()) {
-        for (const ShellSection& section : sections)
+        for (const ShellSection& section : sections) {
             run.sections.append({section.status, section.output, r.standardError, false});
-        if (r.exitCode != 0) // adb's own failure after the last command still counts
+        }
+        if (r.exitCode != 0) { // adb's own failure after the last command still counts
             run.sections.last().exitCode = r.exitCode;
+        }
         co_return run;
     }
-    if (r.timedOut)
+    if (r.timedOut) {
         throw AdbException(kTimedOut, r, true);
-    if (r.exitCode == 0) // adb's own failures keep their meaning; a silent cut does not pass
+    }
+    if (r.exitCode == 0) { // adb's own failures keep their meaning; a silent cut does not pass
         throw AdbException(kLinkDropped);
+    }
     co_return run;
 }
 
@@ -173,8 +185,9 @@ AdbClient::execute(QStringList arguments, std::chrono::milliseconds timeout, QSt
     } catch (const std::exception& e) {
         throw AdbException(startFailure + errorText(e));
     }
-    if (r.timedOut)
+    if (r.timedOut) {
         throw AdbException(kTimedOut, r, true);
+    }
     co_return r;
 }
 
@@ -197,13 +210,14 @@ QCoro::Task<QList<AdbCommandResult>> AdbClient::shellBatch(QString serial,
                                                            std::chrono::milliseconds timeout) {
     const ShellRun run = co_await runShell(std::move(serial), std::move(commands), timeout,
                                            QStringLiteral("无法启动手机连接组件："));
-    if (run.sections.isEmpty())
+    if (run.sections.isEmpty()) {
         required(run.whole); // adb failed before the phone ran anything
+    }
     co_return run.sections;
 }
 
 QCoro::Task<AdbCommandResult> AdbClient::runCheck(QStringList arguments) {
-    const AdbCommandResult r = co_await execute(std::move(arguments), defaultCommandTimeout,
+    const AdbCommandResult r = co_await execute(std::move(arguments), kDefaultCommandTimeout,
                                                 QStringLiteral("无法执行手机状态检查："));
     co_return checked(r);
 }
@@ -215,9 +229,9 @@ QCoro::Task<QString> AdbClient::prepare() {
         throw AdbException(QStringLiteral("手机连接组件校验失败：") + errorText(e));
     }
     const QStringList version{QStringLiteral("version")};
-    const AdbCommandResult v = co_await run(version, versionTimeout);
+    const AdbCommandResult v = co_await run(version, kVersionTimeout);
     const QStringList startServer{QStringLiteral("start-server")};
-    co_await run(startServer, startServerTimeout);
+    co_await run(startServer, kStartServerTimeout);
     co_return v.standardOutput.trimmed();
 }
 
@@ -241,7 +255,7 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     const auto userReads = [](const QString& user) {
         return QList<QStringList>{{QStringLiteral("pm"), QStringLiteral("list"),
                                    QStringLiteral("packages"), QStringLiteral("--user"), user,
-                                   QLatin1String(targetPackage)},
+                                   QLatin1String(kTargetPackage)},
                                   dumpsysPackage()} +
                permissionReads(user).mid(0, 2); // the dump is already there
     };
@@ -257,8 +271,9 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     inspection.device = describeFromProperties(device, properties);
     inspection.adbSecuritySwitch = adbSecuritySwitch(inspection.device, properties);
     const std::optional<qint64> userId = parseCurrentUser(required(answers.at(1)).standardOutput);
-    if (!userId)
+    if (!userId) {
         throw AdbException(kNoUser);
+    }
     inspection.userId = *userId;
     m_lastUser.insert(serial, *userId);
     if (*userId != userGuess) {
@@ -267,8 +282,9 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
         answers = answers.mid(0, 2) + again;
     }
 
-    if (!listsTargetPackage(required(answers.at(2)).standardOutput))
+    if (!listsTargetPackage(required(answers.at(2)).standardOutput)) {
         co_return inspection; // not installed: nothing else counts
+    }
     const QString dump = required(answers.at(3)).standardOutput;
     inspection.installed = true;
     inspection.versionName = dumpVersionName(dump);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AdbCommand.h"
-#include "AdbDevice.h"
-#include "AdbToolchain.h"
-#include "PhoneInspection.h"
+#include "adb/AdbCommand.h"
+#include "adb/AdbDevice.h"
+#include "adb/AdbToolchain.h"
+#include "adb/PhoneInspection.h"
 
 #include <qcoro/qcorotask.h>
 #include <QHash>
@@ -29,9 +29,9 @@ public:
     void dispose();
 
     QCoro::Task<AdbCommandResult> run(QStringList arguments,
-                                      std::chrono::milliseconds timeout = defaultCommandTimeout);
+                                      std::chrono::milliseconds timeout = kDefaultCommandTimeout);
     QCoro::Task<AdbCommandResult> shell(QString serial, QStringList arguments,
-                                        std::chrono::milliseconds timeout = defaultCommandTimeout);
+                                        std::chrono::milliseconds timeout = kDefaultCommandTimeout);
     // State queries whose non-zero exit is an answer, not a failure.
     QCoro::Task<AdbCommandResult> runCheck(QStringList arguments);
     // Verifies the toolchain, runs `version` and `start-server`; returns the version text.
@@ -58,7 +58,7 @@ public:
     // lost before the last command finished.
     QCoro::Task<QList<AdbCommandResult>>
     shellBatch(QString serial, QList<QStringList> commands,
-               std::chrono::milliseconds timeout = batchCommandTimeout);
+               std::chrono::milliseconds timeout = kBatchCommandTimeout);
 
 private:
     struct ShellRun {

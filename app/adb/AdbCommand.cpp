@@ -1,4 +1,4 @@
-#include "AdbCommand.h"
+#include "adb/AdbCommand.h"
 
 namespace hezhang {
 
@@ -14,15 +14,17 @@ bool namesLostLink(const QString& text) {
     const QString lower = text.toLower();
     for (const char* word : {"device offline", "device not found", "no devices/emulators found",
                              "connection closed", "error: closed"}) {
-        if (lower.contains(QLatin1String(word)))
+        if (lower.contains(QLatin1String(word))) {
             return true;
+        }
     }
     return false;
 }
 
 QString errorText(const std::exception& e) {
-    if (const auto* link = dynamic_cast<const LinkError*>(&e))
+    if (const auto* link = dynamic_cast<const LinkError*>(&e)) {
         return link->text();
+    }
     return QString::fromLocal8Bit(e.what());
 }
 

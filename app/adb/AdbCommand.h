@@ -12,14 +12,14 @@ namespace hezhang {
 using namespace std::chrono_literals;
 
 // Time limits of the phone link.
-inline constexpr std::chrono::milliseconds defaultCommandTimeout = 8s;
-inline constexpr std::chrono::milliseconds versionTimeout = 10s;
-inline constexpr std::chrono::milliseconds startServerTimeout = 20s;
-inline constexpr std::chrono::milliseconds longCommandTimeout = 15s; // dump, grant, revoke
-inline constexpr std::chrono::milliseconds terminationGrace = 2s;
+inline constexpr std::chrono::milliseconds kDefaultCommandTimeout = 8s;
+inline constexpr std::chrono::milliseconds kVersionTimeout = 10s;
+inline constexpr std::chrono::milliseconds kStartServerTimeout = 20s;
+inline constexpr std::chrono::milliseconds kLongCommandTimeout = 15s; // dump, grant, revoke
+inline constexpr std::chrono::milliseconds kTerminationGrace = 2s;
 // Several commands in one shell call: the limit of the slowest (the package dump); the
 // others answer in a fraction of a second.
-inline constexpr std::chrono::milliseconds batchCommandTimeout = longCommandTimeout;
+inline constexpr std::chrono::milliseconds kBatchCommandTimeout = kLongCommandTimeout;
 
 // One finished or abandoned adb run. (The output fields cannot be called stdout/stderr:
 // those are macros of the C library.)

@@ -1,5 +1,8 @@
-#include "AdbDevice.h"
+#include "adb/AdbDevice.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace hezhang {
@@ -25,19 +28,22 @@ QString toString(AdbDeviceState state) {
 QString AdbDevice::displayName() const {
     QStringList parts;
     for (const QString& part : {manufacturer.trimmed(), model.trimmed()}) {
-        if (!part.isEmpty())
+        if (!part.isEmpty()) {
             parts.append(part);
+        }
     }
     return parts.isEmpty() ? QStringLiteral("Android 手机") : parts.join(QLatin1Char(' '));
 }
 
 bool AdbDevice::isEmulator() const {
     static const QString prefix = QStringLiteral("emulator-");
-    if (!serial.startsWith(prefix) || serial.size() == prefix.size())
+    if (!serial.startsWith(prefix) || serial.size() == prefix.size()) {
         return false;
+    }
     for (qsizetype i = prefix.size(); i < serial.size(); ++i) {
-        if (serial.at(i) < QLatin1Char('0') || serial.at(i) > QLatin1Char('9'))
+        if (serial.at(i) < QLatin1Char('0') || serial.at(i) > QLatin1Char('9')) {
             return false;
+        }
     }
     return true;
 }
@@ -45,6 +51,62 @@ bool AdbDevice::isEmulator() const {
 QString maskedSerial(const QString& serial) {
     const QString bullets = QStringLiteral("••••");
     return serial.size() >= 5 ? bullets + serial.right(4) : bullets;
+}
+
+QString maskedUserFolders(const QString& text) {
+    // The user folder on any system, drive and slash, in any letter case: the folder name is
+    // the user's name and runs to the next path separator, spaces included. It stops before a
+    // line break, a character no user name holds, or white space that starts another path.
+    static const QRegularExpression userFolder(
+        QStringLiteral(R"(((?:[A-Za-z]:)?[/\\](?:Users|home)[/\\])[^/\\\r\n"*?<>|:]+?)"
+                       R"((?=[/\\\r\n"*?<>|:]|\s+(?:[A-Za-z]:)?[/\\]|\s*$))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString masked = text;
+    masked.replace(userFolder, QStringLiteral("\\1***"));
+
+    // The running user's own home folder, wherever it lies and however it is spelt.
+    static QString cachedHome;
+    static QList<QRegularExpression> home;
+    const QString homePath = QDir::homePath();
+    if (homePath != cachedHome) {
+        cachedHome = homePath;
+        home = homeFolderPatterns(homePath);
+    }
+    for (const QRegularExpression& spelling : std::as_const(home)) {
+        masked.replace(spelling, QStringLiteral("\\1***"));
+    }
+    return masked;
+}
+
+QList<QRegularExpression> homeFolderPatterns(const QString& homePath) {
+    QStringList spellings;
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(homePath));
+    spellings.append(clean);
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != clean) {
+        spellings.append(canonical);
+    }
+    QList<QRegularExpression> patterns;
+    for (const QString& spelling : std::as_const(spellings)) {
+        const qsizetype last = spelling.lastIndexOf(QLatin1Char('/'));
+        const QString name = spelling.mid(last + 1);
+        // A home of one component ("/", "C:/") names nobody.
+        if (last < 0 || name.isEmpty() || name.endsWith(QLatin1Char(':'))) {
+            continue;
+        }
+        QStringList parts = spelling.left(last).split(QLatin1Char('/'));
+        for (QString& part : parts) {
+            part = QRegularExpression::escape(part);
+        }
+        // Either slash between the parts; only the whole name (/srv/zoe is not in /srv/zoey).
+        const QString pattern =
+            QStringLiteral(R"((%1[/\\])%2(?![\w-]))")
+                .arg(parts.join(QStringLiteral(R"([/\\])")), QRegularExpression::escape(name));
+        patterns.append(
+            QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::UseUnicodePropertiesOption));
+    }
+    return patterns;
 }
 
 } // namespace hezhang

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
@@ -43,5 +45,12 @@ struct AdbDevice {
 
 // A serial is never shown whole: "••••" and its last four characters (or "••••" alone).
 QString maskedSerial(const QString& serial);
+
+// The PC user's folder masked in any text: /home/<name>, /Users/<name>, <drive>:\Users\<name>
+// (either slash, any case; the name runs to the next separator, spaces included), and the
+// running user's own home folder wherever it lies.
+QString maskedUserFolders(const QString& text);
+// The running user's home folder in each of its spellings; group 1 is all but the name.
+QList<QRegularExpression> homeFolderPatterns(const QString& homePath);
 
 } // namespace hezhang

@@ -1,8 +1,11 @@
-#include "AdbProcess.h"
+#include "adb/AdbProcess.h"
 
-#include "AsyncDelay.h"
-#include "ChildProcesses.h"
+#include "adb/AdbDevice.h"
+#include "adb/AdbLogging.h"
+#include "adb/AsyncDelay.h"
+#include "adb/ChildProcesses.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -15,15 +18,17 @@ namespace {
 QString decodeStrict(const QByteArray& bytes, const char* channel) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (decoder.hasError()) {
         throw LinkError(
             QStringLiteral("adb 的%1不是有效的 UTF-8 文本").arg(QString::fromUtf8(channel)));
+    }
     return text;
 }
 
 QCoro::Task<bool> waitForExit(QProcess* process, std::chrono::milliseconds limit) {
-    if (process->state() == QProcess::NotRunning)
+    if (process->state() == QProcess::NotRunning) {
         co_return true;
+    }
     Wakeup exited;
     QObject::connect(process, &QProcess::finished, &exited, &Wakeup::fire);
     co_await exited.wait(limit);
@@ -36,11 +41,18 @@ struct ReleaseChild {
     void operator()(QProcess* process) const { children::release(process); }
 };
 
+void traceRun(const QProcess& process, const QString& outcome, const QElapsedTimer& clock) {
+    qCDebug(lcAdb).noquote() << tracedCommand(process.program(), process.arguments())
+                             << QStringLiteral("→") << outcome << clock.elapsed() << "ms";
+}
+
 } // namespace
 
 QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
                                          std::chrono::milliseconds timeout,
                                          QString workingDirectory, const void* owner) {
+    QElapsedTimer clock;
+    clock.start();
     const std::unique_ptr<QProcess, ReleaseChild> owned(new QProcess);
     QProcess* const process = owned.get();
     process->setProgram(program);
@@ -55,17 +67,21 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
     QObject::connect(process, &QProcess::started, &decided, &Wakeup::fire);
     QObject::connect(process, &QProcess::errorOccurred, &decided, &Wakeup::fire);
     process->start(QIODevice::ReadWrite);
-    if (process->state() != QProcess::NotRunning)
+    if (process->state() != QProcess::NotRunning) {
         children::track(process, owner);
-    if (process->state() == QProcess::Starting)
+    }
+    if (process->state() == QProcess::Starting) {
         co_await decided.wait(timeout);
+    }
     // A quick child may already have ended by now; only a refused start is a start error.
     const bool failedToStart =
         process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart;
     if (failedToStart || process->state() == QProcess::Starting) {
         const QString reason = process->errorString();
-        if (process->state() == QProcess::Starting)
+        if (process->state() == QProcess::Starting) {
             children::signal(*process, true); // let go below, never waited for
+        }
+        traceRun(*process, QStringLiteral("not started: ") + maskedUserFolders(reason), clock);
         throw LinkError(reason);
     }
     process->closeWriteChannel(); // adb never gets input: it sees end-of-file at once
@@ -73,17 +89,25 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
     AdbCommandResult result;
     if (!co_await waitForExit(process, timeout)) {
         result.timedOut = true;
+        // On Windows a polite stop is a close message to the child's windows; adb.exe has
+        // none and ignores it, so there every time-out waits the whole grace period before
+        // the kill.
         children::signal(*process, false);
-        if (!co_await waitForExit(process, terminationGrace)) {
+        if (!co_await waitForExit(process, kTerminationGrace)) {
             // Past both grace periods: kill and let go without waiting any longer. Its output
             // never completed, so it counts as empty.
             children::signal(*process, true);
             result.exitCode = -1;
+            traceRun(*process, QStringLiteral("timed out, killed"), clock);
             co_return result;
         }
     }
     // A death by signal has no exit code of its own.
     result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    traceRun(*process,
+             (result.timedOut ? QStringLiteral("timed out, exit ") : QStringLiteral("exit ")) +
+                 QString::number(result.exitCode),
+             clock);
     // Qt drains both pipes when the child exits and closes them, so output that a surviving
     // descendant might still write can never hold the run open.
     result.standardOutput = decodeStrict(process->readAllStandardOutput(), "标准输出");

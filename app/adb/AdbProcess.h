@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdbCommand.h"
+#include "adb/AdbCommand.h"
 
 #include <qcoro/qcorotask.h>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "AdbToolchain.h"
+#include "adb/AdbToolchain.h"
 
-#include "AdbProcess.h"
-#include "AsyncDelay.h"
-#include "ChildProcesses.h"
+#include "adb/AdbProcess.h"
+#include "adb/AsyncDelay.h"
+#include "adb/ChildProcesses.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -29,9 +29,9 @@ namespace hezhang {
 
 namespace {
 
-constexpr qint64 hashChunkSize = 1 << 20;
+constexpr qint64 kHashChunkSize = 1 << 20;
 // Far beyond what hashing the tool takes on any working disk.
-constexpr std::chrono::seconds verifyTimeLimit{60};
+constexpr std::chrono::seconds kVerifyTimeLimit{60};
 
 #ifdef Q_OS_WIN
 const QStringList kCheckedFiles{QStringLiteral("adb.exe"), QStringLiteral("AdbWinApi.dll"),
@@ -50,8 +50,9 @@ QString defaultProgramDir() {
 
 QString defaultCurrentDir() {
     const QString dir = QDir::currentPath();
-    if (dir.isEmpty())
+    if (dir.isEmpty()) {
         throw LinkError(QStringLiteral("无法读取当前目录"));
+    }
     return QDir::toNativeSeparators(dir);
 }
 
@@ -74,13 +75,15 @@ struct CheckOutcome {
 // Opens a regular file for reading and nothing else: a FIFO, a socket or a device in its place
 // would block the open or the reads for ever. Linked files count by what they point to.
 CheckOutcome openRegular(QFile& file, const FileToCheck& f) {
-    if (!QFileInfo(f.path).isFile())
+    if (!QFileInfo(f.path).isFile()) {
         return {CheckOutcome::damaged, f.name};
+    }
 #ifdef Q_OS_UNIX
     // Swapped for a FIFO since the look above, the file still cannot hold the open.
     const int fd = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return {CheckOutcome::unreadable, QString::fromLocal8Bit(std::strerror(errno))};
+    }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -92,8 +95,9 @@ CheckOutcome openRegular(QFile& file, const FileToCheck& f) {
     }
 #else
     file.setFileName(f.path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return {CheckOutcome::unreadable, file.errorString()};
+    }
 #endif
     return {};
 }
@@ -101,22 +105,28 @@ CheckOutcome openRegular(QFile& file, const FileToCheck& f) {
 // Every file in order, stopping at the first problem. Runs on a worker thread.
 CheckOutcome checkFiles(const QList<FileToCheck>& files) {
     for (const FileToCheck& f : files) {
-        if (!fileExists(f.path))
+        if (!fileExists(f.path)) {
             return {CheckOutcome::missing, f.name};
+        }
         QFile file;
-        if (const CheckOutcome opened = openRegular(file, f); opened.problem != CheckOutcome::none)
+        if (const CheckOutcome opened = openRegular(file, f);
+            opened.problem != CheckOutcome::none) {
             return opened;
+        }
         QCryptographicHash hash(QCryptographicHash::Sha256);
         while (!file.atEnd()) {
-            const QByteArray chunk = file.read(hashChunkSize);
-            if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+            const QByteArray chunk = file.read(kHashChunkSize);
+            if (chunk.isEmpty() && file.error() != QFileDevice::NoError) {
                 return {CheckOutcome::unreadable, file.errorString()};
-            if (chunk.isEmpty())
+            }
+            if (chunk.isEmpty()) {
                 break;
+            }
             hash.addData(chunk);
         }
-        if (f.digest != QString::fromLatin1(hash.result().toHex()))
+        if (f.digest != QString::fromLatin1(hash.result().toHex())) {
             return {CheckOutcome::damaged, f.name};
+        }
     }
     return {};
 }
@@ -141,10 +151,12 @@ int AdbToolchain::endChildren() {
 }
 
 AdbToolchain::AdbToolchain(Options options) : m_options(std::move(options)) {
-    if (!m_options.programDir)
+    if (!m_options.programDir) {
         m_options.programDir = defaultProgramDir;
-    if (!m_options.currentDir)
+    }
+    if (!m_options.currentDir) {
         m_options.currentDir = defaultCurrentDir;
+    }
 }
 
 const QStringList& AdbToolchain::checkedFiles() {
@@ -160,8 +172,9 @@ QChar AdbToolchain::separator() {
 }
 
 QString AdbToolchain::executable() {
-    if (m_executable.isEmpty())
+    if (m_executable.isEmpty()) {
         m_executable = locate(); // a failed search leaves it unfilled, so a retry searches again
+    }
     return m_executable;
 }
 
@@ -169,14 +182,17 @@ QString AdbToolchain::locate() const {
     const QChar sep = separator();
     const QString beside = m_options.programDir() + sep + QStringLiteral("platform-tools") + sep +
                            m_options.files.value(0);
-    if (fileExists(beside))
+    if (fileExists(beside)) {
         return beside;
+    }
     QString below = m_options.currentDir();
-    for (const QString& part : kSecondPlace.mid(0, kSecondPlace.size() - 1))
+    for (const QString& part : kSecondPlace.mid(0, kSecondPlace.size() - 1)) {
         below += sep + part;
+    }
     below += sep + m_options.files.value(0);
-    if (fileExists(below))
+    if (fileExists(below)) {
         return below;
+    }
     throw ToolchainError(QStringLiteral("安装包中缺少手机连接组件"));
 }
 
@@ -184,8 +200,9 @@ QCoro::Task<> AdbToolchain::verify() {
     const QString path = executable();
     const QString dir = path.left(path.lastIndexOf(separator()));
     QList<FileToCheck> files;
-    for (const QString& name : m_options.files)
+    for (const QString& name : m_options.files) {
         files.append({name, dir + separator() + name, m_options.digests.value(name)});
+    }
 
     // The files are read on a thread of their own: a disk or share that stops answering
     // must not freeze the window, and the wait for it is bounded.
@@ -200,16 +217,18 @@ QCoro::Task<> AdbToolchain::verify() {
         CheckOutcome outcome = checkFiles(files);
         const std::lock_guard lock(shared->mutex);
         shared->outcome = std::move(outcome);
-        if (shared->target)
+        if (shared->target) {
             QMetaObject::invokeMethod(shared->target, &Wakeup::fire, Qt::QueuedConnection);
+        }
     }).detach();
-    co_await done.wait(verifyTimeLimit);
+    co_await done.wait(kVerifyTimeLimit);
 
     CheckOutcome outcome;
     {
         const std::lock_guard lock(shared->mutex);
-        if (!shared->outcome)
+        if (!shared->outcome) {
             throw LinkError(QStringLiteral("读取手机连接组件超时"));
+        }
         outcome = *shared->outcome;
     }
     switch (outcome.problem) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdbCommand.h"
+#include "adb/AdbCommand.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMap>
@@ -50,7 +50,7 @@ public:
 
     QCoro::Task<> verify();
     QCoro::Task<AdbCommandResult>
-    execute(QStringList arguments, std::chrono::milliseconds timeout = defaultCommandTimeout);
+    execute(QStringList arguments, std::chrono::milliseconds timeout = kDefaultCommandTimeout);
 
 private:
     Options m_options;

@@ -1,4 +1,4 @@
-#include "AsyncDelay.h"
+#include "adb/AsyncDelay.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,14 +12,16 @@ Wakeup::Wakeup() {
 
 void Wakeup::fire() {
     m_pending = true;
-    if (m_waiter)
+    if (m_waiter) {
         scheduleResume();
+    }
 }
 
 void Wakeup::suspend(std::coroutine_handle<> waiter, std::chrono::milliseconds limit) {
     m_waiter = waiter;
-    if (limit.count() >= 0)
+    if (limit.count() >= 0) {
         m_timer.start(limit);
+    }
 }
 
 void Wakeup::scheduleResume() {

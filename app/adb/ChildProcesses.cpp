@@ -1,4 +1,6 @@
-#include "ChildProcesses.h"
+#include "adb/ChildProcesses.h"
+
+#include "adb/AdbLogging.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,13 +33,15 @@ QHash<QProcess*, const void*>& registry() {
 void signalTree(QProcess& process, bool force) {
 #ifdef Q_OS_UNIX
     const qint64 pid = process.processId();
-    if (pid > 0)
+    if (pid > 0) {
         ::kill(-static_cast<pid_t>(pid), force ? SIGKILL : SIGTERM);
+    }
 #endif
-    if (force)
+    if (force) {
         process.kill();
-    else
+    } else {
         process.terminate();
+    }
 }
 
 Signaller g_signaller = signalTree;
@@ -50,8 +54,9 @@ void prepare(QProcess& process) {
     process.setChildProcessModifier([parent] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) // the assistant died before the request took hold
+        if (::getppid() != parent) { // the assistant died before the request took hold
             ::_exit(127);
+        }
     });
 #elif defined(Q_OS_UNIX)
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -80,25 +85,37 @@ void release(QProcess* process) {
         return;
     }
     // It outlived every grace period: deleted whenever it ends, never waited for.
+    qCWarning(lcAdb) << "child" << process->processId()
+                     << "outlived its grace periods: killed and dropped, deleted whenever it ends";
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
 }
 
 int endAll(const void* owner, std::chrono::milliseconds limit) {
     QList<QPointer<QProcess>> ending;
     for (auto it = registry().cbegin(); it != registry().cend(); ++it) {
-        if ((owner == nullptr || it.value() == owner) && it.key()->state() != QProcess::NotRunning)
+        if ((owner == nullptr || it.value() == owner) &&
+            it.key()->state() != QProcess::NotRunning) {
             ending.append(it.key());
+        }
     }
     for (const QPointer<QProcess>& process : ending) {
-        if (process)
+        if (process) {
             g_signaller(*process, true);
+        }
     }
     const QDeadlineTimer deadline(limit);
     for (const QPointer<QProcess>& process : ending) {
         // A bounded wait at shutdown only: a killed child ends at once unless the kernel
         // holds it, and such a one is left behind rather than freezing the exit.
-        if (process && process->state() != QProcess::NotRunning && !deadline.hasExpired())
+        if (process && process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
             process->waitForFinished(int(deadline.remainingTime()));
+        }
+    }
+    for (const QPointer<QProcess>& process : ending) {
+        if (process && process->state() != QProcess::NotRunning) {
+            qCWarning(lcAdb) << "child" << process->processId()
+                             << "still runs after its kill; left to the operating system";
+        }
     }
     return int(ending.size());
 }
@@ -109,8 +126,9 @@ int liveCount() {
 
 int runningCount() {
     int running = 0;
-    for (auto it = registry().cbegin(); it != registry().cend(); ++it)
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it) {
         running += it.key()->state() != QProcess::NotRunning ? 1 : 0;
+    }
     return running;
 }
 

@@ -1,6 +1,6 @@
 // The kill-on-close job that takes the assistant's adb children with it when it ends,
 // however it ends.
-#include "ChildProcesses.h"
+#include "adb/ChildProcesses.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -11,8 +11,9 @@ namespace {
 
 HANDLE createJob() {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (job == nullptr)
+    if (job == nullptr) {
         return nullptr;
+    }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     // Silent breakaway: what adb itself starts (the server) stays out of the job and lives on.
     limits.BasicLimitInformation.LimitFlags =
@@ -28,12 +29,14 @@ HANDLE createJob() {
 
 void joinKillOnCloseJob(qint64 processId) {
     static const HANDLE job = createJob();
-    if (job == nullptr || processId <= 0)
+    if (job == nullptr || processId <= 0) {
         return;
+    }
     HANDLE process =
         OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(processId));
-    if (process == nullptr)
+    if (process == nullptr) {
         return;
+    }
     AssignProcessToJobObject(job, process);
     CloseHandle(process);
 }

@@ -1,6 +1,6 @@
-#include "DeviceParsing.h"
+#include "adb/DeviceParsing.h"
 
-#include "ParsingText.h"
+#include "adb/ParsingText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -51,8 +51,9 @@ QString knownProperty(const QString& trustedProperties, Known key) {
 std::optional<qint64> firstNumber(const QString& text) {
     static const QRegularExpression digits = compiled(QStringLiteral("(\\d+)"));
     const QRegularExpressionMatch m = digits.match(text);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
         return std::nullopt;
+    }
     bool ok = false;
     const qint64 value = m.captured(1).toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;
@@ -62,32 +63,39 @@ std::optional<RomInfo> detectRomIn(const QString& trustedProperties) {
     const QString oplus = knownProperty(trustedProperties, Known::oplusRom);
     const QString oppo = knownProperty(trustedProperties, Known::oppoRom);
     const QString colorOs = oplus.isEmpty() ? oppo : oplus;
-    if (!colorOs.isEmpty())
+    if (!colorOs.isEmpty()) {
         return RomInfo{QStringLiteral("ColorOS"), firstNumber(colorOs)};
+    }
 
     const QString hyperOs = knownProperty(trustedProperties, Known::hyperOs);
-    if (!hyperOs.isEmpty())
+    if (!hyperOs.isEmpty()) {
         return RomInfo{QStringLiteral("HyperOS"), firstNumber(hyperOs)};
+    }
 
     const QString miui = knownProperty(trustedProperties, Known::miui);
-    if (miui.isEmpty())
+    if (miui.isEmpty()) {
         return std::nullopt;
+    }
     std::optional<qint64> major = firstNumber(miui);
     // MIUI writes 12.5 as "V125" and 14 as "V140"; bare "V14" stays as it is.
-    if (major && *major >= 100)
+    if (major && *major >= 100) {
         *major /= 10;
+    }
     return RomInfo{QStringLiteral("MIUI"), major};
 }
 
 AdbDeviceState stateFromWord(const QString& word) {
-    if (word == QLatin1String("device"))
+    if (word == QLatin1String("device")) {
         return AdbDeviceState::ready;
+    }
     // "authorizing": the phone shows its allow prompt right now.
-    if (word == QLatin1String("unauthorized") || word == QLatin1String("authorizing"))
+    if (word == QLatin1String("unauthorized") || word == QLatin1String("authorizing")) {
         return AdbDeviceState::unauthorized;
+    }
     // "connecting": the link is coming up or falling apart; either way it is not steady yet.
-    if (word == QLatin1String("offline") || word == QLatin1String("connecting"))
+    if (word == QLatin1String("offline") || word == QLatin1String("connecting")) {
         return AdbDeviceState::offline;
+    }
     return AdbDeviceState::unsupported; // recovery, sideload, bootloader, "no permissions", ...
 }
 
@@ -128,11 +136,13 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
     const QStringList lines = splitLines(devicesOutput);
     for (const QString& rawLine : lines) {
         const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("List of devices")))
+        if (line.isEmpty() || line.startsWith(QLatin1String("List of devices"))) {
             continue;
+        }
         const QList<Word> words = wordsOf(line);
-        if (words.size() < 2)
+        if (words.size() < 2) {
             continue;
+        }
 
         // The first known state word after the serial; else the second column, as before.
         qsizetype state = 1;

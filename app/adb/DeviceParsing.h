@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdbDevice.h"
+#include "adb/AdbDevice.h"
 
 #include <QList>
 #include <QString>

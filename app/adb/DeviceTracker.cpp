@@ -1,7 +1,7 @@
-#include "DeviceTracker.h"
+#include "adb/DeviceTracker.h"
 
-#include "AdbToolchain.h"
-#include "ChildProcesses.h"
+#include "adb/AdbToolchain.h"
+#include "adb/ChildProcesses.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -32,8 +32,9 @@ int TrackerFrames::feed(const QByteArray& bytes) {
             break;
         }
         const qsizetype length = head.toInt(nullptr, 16);
-        if (m_buffer.size() < 4 + length)
+        if (m_buffer.size() < 4 + length) {
             break;
+        }
         m_buffer.remove(0, 4 + length);
         ++events;
     }
@@ -47,8 +48,9 @@ DeviceTracker::DeviceTracker(AdbToolchain& toolchain, Callbacks callbacks, Timin
     m_coalesce->setSingleShot(true);
     m_coalesce->setInterval(m_timing.coalesce);
     QObject::connect(m_coalesce.get(), &QTimer::timeout, [this] {
-        if (std::exchange(m_pending, false))
+        if (std::exchange(m_pending, false)) {
             offerChange();
+        }
     });
     m_restart->setSingleShot(true);
     QObject::connect(m_restart.get(), &QTimer::timeout, [this] { launch(); });
@@ -59,8 +61,9 @@ DeviceTracker::~DeviceTracker() {
 }
 
 void DeviceTracker::start() {
-    if (m_started)
+    if (m_started) {
         return;
+    }
     m_started = true;
     launch();
 }
@@ -72,8 +75,9 @@ void DeviceTracker::stop() {
     m_restart->stop();
     m_context.reset(); // our connections go; the registry keeps its own
     if (QProcess* process = std::exchange(m_process, nullptr)) {
-        if (process->state() != QProcess::NotRunning)
+        if (process->state() != QProcess::NotRunning) {
             children::signal(*process, true);
+        }
         children::release(process);
     }
     m_running = false;
@@ -84,8 +88,9 @@ bool DeviceTracker::running() const {
 }
 
 void DeviceTracker::launch() {
-    if (!m_started || m_process)
+    if (!m_started || m_process) {
         return;
+    }
     QString program;
     try {
         program = m_toolchain.executable();
@@ -109,8 +114,9 @@ void DeviceTracker::launch() {
     QObject::connect(process, &QProcess::readyReadStandardOutput, context, [this] { onOutput(); });
     QObject::connect(process, &QProcess::finished, context, [this] { onEnded(); });
     QObject::connect(process, &QProcess::errorOccurred, context, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
+        if (e == QProcess::FailedToStart) {
             onEnded();
+        }
     });
     process->start(QIODevice::ReadWrite);
     if (m_process == process && process->state() != QProcess::NotRunning) {
@@ -120,10 +126,12 @@ void DeviceTracker::launch() {
 }
 
 void DeviceTracker::onOutput() {
-    if (!m_process)
+    if (!m_process) {
         return;
-    if (m_frames.feed(m_process->readAllStandardOutput()) == 0)
+    }
+    if (m_frames.feed(m_process->readAllStandardOutput()) == 0) {
         return;
+    }
     m_backoff = m_timing.firstBackoff; // the stream works
     // The first event of a burst goes at once; the rest of the burst makes one more.
     if (m_coalesce->isActive()) {
@@ -145,24 +153,28 @@ void DeviceTracker::offerChange() {
 
 void DeviceTracker::onEnded() {
     QProcess* process = std::exchange(m_process, nullptr);
-    if (!process)
+    if (!process) {
         return;
+    }
     // Deleted from the event loop: this runs inside one of its signals.
     m_context.release()->deleteLater();
     QTimer::singleShot(0, [process] { children::release(process); });
     setRunning(false);
-    if (!m_started)
+    if (!m_started) {
         return;
+    }
     m_restart->start(m_backoff);
     m_backoff = std::min(m_backoff * 2, m_timing.maxBackoff);
 }
 
 void DeviceTracker::setRunning(bool running) {
-    if (running == m_running && running)
+    if (running == m_running && running) {
         return;
+    }
     m_running = running;
-    if (m_callbacks.onRunningChanged)
+    if (m_callbacks.onRunningChanged) {
         m_callbacks.onRunningChanged(running);
+    }
 }
 
 } // namespace hezhang

@@ -1,8 +1,8 @@
-#include "InspectionParsing.h"
+#include "adb/InspectionParsing.h"
 
-#include "DeviceParsing.h"
-#include "ParsingText.h"
-#include "PhoneBrand.h"
+#include "adb/DeviceParsing.h"
+#include "adb/ParsingText.h"
+#include "adb/PhoneBrand.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -24,7 +24,7 @@ QRegularExpressionMatch firstMatch(const QRegularExpression& re, const QString& 
 }
 
 QString escapedPermission() {
-    return QRegularExpression::escape(QLatin1String(targetPermission));
+    return QRegularExpression::escape(QLatin1String(kTargetPermission));
 }
 
 // "W: granted=true|false", optionally followed by ", userId=N".
@@ -67,14 +67,15 @@ bool scanMatches(const QStringMatcher& literal, const QRegularExpression& patter
         const QRegularExpressionMatch m =
             pattern.match(trusted, at, QRegularExpression::NormalMatch,
                           QRegularExpression::AnchorAtOffsetMatchOption | kTrustedSubject);
-        if (m.hasMatch() && visit(m))
+        if (m.hasMatch() && visit(m)) {
             return true;
+        }
     }
     return false;
 }
 
 const QStringMatcher& permissionName() {
-    static const QStringMatcher matcher(QString::fromLatin1(targetPermission));
+    static const QStringMatcher matcher(QString::fromLatin1(kTargetPermission));
     return matcher;
 }
 
@@ -89,19 +90,22 @@ QRegularExpressionMatch userHeaderFor(const QString& trusted, qint64 userId) {
     qsizetype from = 0;
     for (;;) {
         const QRegularExpressionMatch found = firstMatch(word, trusted, from);
-        if (!found.hasMatch())
+        if (!found.hasMatch()) {
             return {};
+        }
         const qsizetype at = found.capturedStart(0);
         const qsizetype lineStart =
             at == 0 ? 0 : trusted.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
         const QRegularExpressionMatch header =
             userHeader().match(trusted, lineStart, QRegularExpression::NormalMatch,
                                QRegularExpression::AnchorAtOffsetMatchOption | kTrustedSubject);
-        if (header.hasMatch() && header.capturedView(1) == wanted)
+        if (header.hasMatch() && header.capturedView(1) == wanted) {
             return header;
+        }
         const qsizetype lineEnd = trusted.indexOf(QLatin1Char('\n'), at);
-        if (lineEnd < 0)
+        if (lineEnd < 0) {
             return {};
+        }
         from = lineEnd + 1;
     }
 }
@@ -114,23 +118,28 @@ PermissionStatus statusOf(QStringView granted) {
 
 QList<ShellSection> splitShellAnswer(const QString& output, const QString& marker) {
     QList<ShellSection> sections;
-    if (marker.isEmpty())
+    if (marker.isEmpty()) {
         return sections;
+    }
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = output.indexOf(marker, from);
-        if (at < 0)
+        if (at < 0) {
             break;
+        }
         // A status of one to three digits and the end of its line, or the section is unfinished.
         const qsizetype digits = at + marker.size();
         qsizetype end = digits;
-        while (end < output.size() && end - digits < 3 && output.at(end).isDigit())
+        while (end < output.size() && end - digits < 3 && output.at(end).isDigit()) {
             ++end;
+        }
         const std::optional<qint64> status = decimal(QStringView(output).mid(digits, end - digits));
-        if (end < output.size() && output.at(end) == QLatin1Char('\r'))
+        if (end < output.size() && output.at(end) == QLatin1Char('\r')) {
             ++end;
-        if (!status || end >= output.size() || output.at(end) != QLatin1Char('\n'))
+        }
+        if (!status || end >= output.size() || output.at(end) != QLatin1Char('\n')) {
             break;
+        }
         sections.append({output.mid(from, at - from), int(*status)});
         from = end + 1;
     }
@@ -142,11 +151,12 @@ std::optional<qint64> parseCurrentUser(const QString& output) {
 }
 
 bool listsTargetPackage(const QString& output) {
-    const QString wanted = QStringLiteral("package:") + QLatin1String(targetPackage);
+    const QString wanted = QStringLiteral("package:") + QLatin1String(kTargetPackage);
     const QStringList lines = splitLines(output);
     for (const QString& line : lines) {
-        if (QStringView(line).trimmed() == wanted)
+        if (QStringView(line).trimmed() == wanted) {
             return true;
+        }
     }
     return false;
 }
@@ -165,18 +175,20 @@ std::optional<qint64> dumpVersionCode(const QString& dump) {
 }
 
 bool dumpDeclaresPermission(const QString& dump) {
-    return dump.contains(QLatin1String(targetPermission));
+    return dump.contains(QLatin1String(kTargetPermission));
 }
 
 std::optional<PermissionStatus> checkPermissionAnswer(int exitCode, const QString& combinedOutput) {
-    if (exitCode != 0)
+    if (exitCode != 0) {
         return std::nullopt;
+    }
     bool denied = false;
     const QStringList lines = splitLines(combinedOutput.toLower());
     for (const QString& line : lines) {
         const QStringView answer = QStringView(line).trimmed();
-        if (answer == QLatin1String("granted"))
+        if (answer == QLatin1String("granted")) {
             return PermissionStatus::granted; // "granted" anywhere outranks "denied"
+        }
         denied = denied || answer == QLatin1String("denied");
     }
     return denied ? std::optional<PermissionStatus>(PermissionStatus::denied) : std::nullopt;
@@ -195,8 +207,9 @@ PermissionStatus permissionFromDump(const QString& dump, qint64 userId) {
     if (scanMatches(permissionName(), permissionLine(), text, 0, text.size(),
                     [&](const QRegularExpressionMatch& m) {
                         return m.hasCaptured(2) && decimal(m.capturedView(2)) == userId && take(m);
-                    }))
+                    })) {
         return *found;
+    }
 
     // Then the first permission line inside the first section headed for this user.
     const QRegularExpressionMatch header = userHeaderFor(text, userId);
@@ -204,58 +217,71 @@ PermissionStatus permissionFromDump(const QString& dump, qint64 userId) {
         const QRegularExpressionMatch next = firstMatch(sectionEnd(), text, header.capturedEnd(0));
         const qsizetype end = next.hasMatch() ? next.capturedStart(0) : text.size();
         if (scanMatches(permissionName(), permissionGrant(), text, header.capturedStart(0), end,
-                        take))
+                        take)) {
             return *found;
+        }
     }
 
     // A line without a user stands for the owner only.
-    if (userId == 0 &&
-        scanMatches(permissionName(), permissionLine(), text, 0, text.size(),
-                    [&](const QRegularExpressionMatch& m) { return !m.hasCaptured(2) && take(m); }))
+    if (userId == 0 && scanMatches(permissionName(), permissionLine(), text, 0, text.size(),
+                                   [&](const QRegularExpressionMatch& m) {
+                                       return !m.hasCaptured(2) && take(m);
+                                   })) {
         return *found;
+    }
     return PermissionStatus::unknown;
 }
 
 std::optional<AppVersion> parseVersion(const std::optional<QString>& versionName) {
-    if (!versionName)
+    if (!versionName) {
         return std::nullopt;
+    }
     static const QRegularExpression re =
         compiled(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?!\\d)"));
     const QRegularExpressionMatch m = re.match(trustedText(versionName->trimmed()));
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
         return std::nullopt;
+    }
     const std::optional<qint64> major = decimal(m.capturedView(1));
     const std::optional<qint64> minor = decimal(m.capturedView(2));
     const std::optional<qint64> patch = decimal(m.capturedView(3));
-    if (!major || !minor || !patch)
+    if (!major || !minor || !patch) {
         return std::nullopt;
+    }
     return AppVersion{*major, *minor, *patch};
 }
 
 VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
                                std::optional<qint64> versionCode) {
     const std::optional<AppVersion> version = parseVersion(versionName);
-    if (!version)
+    if (!version) {
         return {false, QStringLiteral("versionName 无法可靠解析")};
-    const int order = version->compareTo(minimumVersion);
-    if (order < 0)
+    }
+    const int order = version->compareTo(kMinimumVersion);
+    if (order < 0) {
         return {false, QStringLiteral("版本低于 4.5.1")};
-    if (!versionCode)
+    }
+    if (!versionCode) {
         return {false, QStringLiteral("versionCode 无法可靠解析")};
-    if (*versionCode >= minimumVersionCode)
+    }
+    if (*versionCode >= kMinimumVersionCode) {
         return {true, order == 0 ? QStringLiteral("版本达到最低要求")
                                  : QStringLiteral("版本高于最低要求")};
+    }
     return {false, QStringLiteral("versionCode 低于 1212")};
 }
 
 SecuritySwitch adbSecuritySwitch(const AdbDevice& described, const QString& getpropOutput) {
-    if (detectBrand(described.manufacturer) != PhoneBrand::xiaomi)
+    if (detectBrand(described.manufacturer) != PhoneBrand::xiaomi) {
         return SecuritySwitch::unknown;
+    }
     const QString value = readProperty(getpropOutput, QStringLiteral("persist.security.adbinput"));
-    if (value == QLatin1String("1"))
+    if (value == QLatin1String("1")) {
         return SecuritySwitch::on;
-    if (value == QLatin1String("0"))
+    }
+    if (value == QLatin1String("0")) {
         return SecuritySwitch::off;
+    }
     return SecuritySwitch::unknown;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneInspection.h"
+#include "adb/PhoneInspection.h"
 
 #include <QList>
 #include <QString>

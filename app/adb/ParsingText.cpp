@@ -1,4 +1,4 @@
-#include "ParsingText.h"
+#include "adb/ParsingText.h"
 
 namespace hezhang::parsing {
 
@@ -26,22 +26,26 @@ QString trustedText(const QString& text) {
     qsizetype i = 0;
     for (; i + 64 <= size && !any; i += 64) {
         unsigned found = 0; // branch-free inner loop so the compiler can vectorise it
-        for (qsizetype j = 0; j < 64; ++j)
+        for (qsizetype j = 0; j < 64; ++j) {
             found |= isSurrogate(data[i + j]) ? 1u : 0u;
+        }
         any = found != 0;
     }
-    for (; i < size && !any; ++i)
+    for (; i < size && !any; ++i) {
         any = isSurrogate(data[i]);
-    if (!any || QStringView(text).isValidUtf16())
+    }
+    if (!any || QStringView(text).isValidUtf16()) {
         return text;
+    }
 
     QString repaired = text;
     for (qsizetype k = 0; k < repaired.size(); ++k) {
         const QChar c = repaired.at(k);
-        if (c.isHighSurrogate() && k + 1 < repaired.size() && repaired.at(k + 1).isLowSurrogate())
+        if (c.isHighSurrogate() && k + 1 < repaired.size() && repaired.at(k + 1).isLowSurrogate()) {
             ++k;
-        else if (c.isSurrogate())
+        } else if (c.isSurrogate()) {
             repaired[k] = QChar::ReplacementCharacter;
+        }
     }
     return repaired;
 }
@@ -53,11 +57,13 @@ QStringList splitLines(const QString& text) {
 }
 
 std::optional<qint64> decimal(QStringView digits) {
-    if (digits.isEmpty())
+    if (digits.isEmpty()) {
         return std::nullopt;
+    }
     for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
             return std::nullopt;
+        }
     }
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok, 10);

@@ -1,4 +1,4 @@
-#include "PhoneBrand.h"
+#include "adb/PhoneBrand.h"
 
 #include <QRegularExpression>
 
@@ -26,26 +26,33 @@ QString phoneBrandName(PhoneBrand brand) {
 
 PhoneBrand detectBrand(const QString& manufacturer) {
     const QString text = manufacturer.trimmed().toLower();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return PhoneBrand::other;
+    }
 
     // Sub-brands share their parent's menus (Redmi, POCO; OnePlus, realme; iQOO).
     // The order of the tests decides texts that name two makers.
     static const QRegularExpression xiaomi(QStringLiteral("xiaomi|redmi|poco"));
     static const QRegularExpression oppo(QStringLiteral("oppo|oneplus|realme"));
     static const QRegularExpression vivo(QStringLiteral("vivo|iqoo"));
-    if (xiaomi.match(text).hasMatch())
+    if (xiaomi.match(text).hasMatch()) {
         return PhoneBrand::xiaomi;
-    if (oppo.match(text).hasMatch())
+    }
+    if (oppo.match(text).hasMatch()) {
         return PhoneBrand::oppo;
-    if (vivo.match(text).hasMatch())
+    }
+    if (vivo.match(text).hasMatch()) {
         return PhoneBrand::vivo;
-    if (text.contains(QLatin1String("huawei")))
+    }
+    if (text.contains(QLatin1String("huawei"))) {
         return PhoneBrand::huawei;
-    if (text.contains(QLatin1String("honor")))
+    }
+    if (text.contains(QLatin1String("honor"))) {
         return PhoneBrand::honor;
-    if (text.contains(QLatin1String("samsung")))
+    }
+    if (text.contains(QLatin1String("samsung"))) {
         return PhoneBrand::samsung;
+    }
     return PhoneBrand::other;
 }
 

@@ -1,4 +1,4 @@
-#include "PhoneInspection.h"
+#include "adb/PhoneInspection.h"
 
 namespace hezhang {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdbDevice.h"
+#include "adb/AdbDevice.h"
 
 #include <QString>
 
@@ -8,8 +8,8 @@
 
 namespace hezhang {
 
-inline constexpr auto targetPackage = "com.corvanta.hezhang";
-inline constexpr auto targetPermission = "android.permission.WRITE_SECURE_SETTINGS";
+inline constexpr auto kTargetPackage = "com.corvanta.hezhang";
+inline constexpr auto kTargetPermission = "android.permission.WRITE_SECURE_SETTINGS";
 
 enum class PermissionStatus { granted, denied, unknown };
 
@@ -51,7 +51,7 @@ struct VersionVerdict {
     friend bool operator==(const VersionVerdict&, const VersionVerdict&) = default;
 };
 
-inline constexpr AppVersion minimumVersion{4, 5, 1};
-inline constexpr qint64 minimumVersionCode = 1212;
+inline constexpr AppVersion kMinimumVersion{4, 5, 1};
+inline constexpr qint64 kMinimumVersionCode = 1212;
 
 } // namespace hezhang

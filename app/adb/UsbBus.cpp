@@ -1,6 +1,6 @@
-#include "UsbBus.h"
+#include "adb/UsbBus.h"
 
-#include "AsyncDelay.h"
+#include "adb/AsyncDelay.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,30 +39,35 @@ constexpr VendorBrand kPhoneVendors[] = {
 // Storage, hubs and input devices of the same makers (a Samsung SSD, a Google security key)
 // are no phones; a phone always offers something else, or nothing while unconfigured.
 bool looksLikePhone(const UsbBusDevice& device) {
-    if (device.interfaces.isEmpty())
+    if (device.interfaces.isEmpty()) {
         return true;
+    }
     for (const UsbInterfaceClass& i : device.interfaces) {
-        if (i.cls != 0x08 && i.cls != 0x09 && i.cls != 0x03)
+        if (i.cls != 0x08 && i.cls != 0x09 && i.cls != 0x03) {
             return true;
+        }
     }
     return false;
 }
 
 std::optional<int> hexValue(const QByteArray& text, int maxDigits) {
     const QByteArray trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > maxDigits)
+    if (trimmed.isEmpty() || trimmed.size() > maxDigits) {
         return std::nullopt;
+    }
     bool ok = false;
     const int value = trimmed.toInt(&ok, 16);
-    if (!ok || value < 0)
+    if (!ok || value < 0) {
         return std::nullopt;
+    }
     return value;
 }
 
 std::optional<int> readHexFile(const QString& path, int maxDigits) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
+    }
     return hexValue(file.read(16), maxDigits);
 }
 
@@ -84,8 +89,9 @@ QString hintKindName(ConnectionHintKind kind) {
 
 std::optional<PhoneBrand> phoneVendorBrand(quint16 vendorId) {
     for (const VendorBrand& v : kPhoneVendors) {
-        if (v.vendorId == vendorId)
+        if (v.vendorId == vendorId) {
             return v.brand;
+        }
     }
     return std::nullopt;
 }
@@ -94,8 +100,9 @@ std::optional<ConnectionHint> connectionHintFor(const QList<UsbBusDevice>& devic
                                                 bool windowsRungs) {
     const auto first = [&devices](auto&& test) -> const UsbBusDevice* {
         for (const UsbBusDevice& d : devices) {
-            if (test(d))
+            if (test(d)) {
                 return &d;
+            }
         }
         return nullptr;
     };
@@ -104,20 +111,25 @@ std::optional<ConnectionHint> connectionHintFor(const QList<UsbBusDevice>& devic
     };
 
     if (const UsbBusDevice* adb =
-            first([](const UsbBusDevice& d) { return d.has(adbInterface); })) {
-        if (!windowsRungs)
+            first([](const UsbBusDevice& d) { return d.has(kAdbInterface); })) {
+        if (!windowsRungs) {
             return std::nullopt;
+        }
         if (const UsbBusDevice* broken = first(
-                [](const UsbBusDevice& d) { return d.has(adbInterface) && d.adbDriverProblem; }))
+                [](const UsbBusDevice& d) { return d.has(kAdbInterface) && d.adbDriverProblem; })) {
             return hint(ConnectionHintKind::driverMissing, *broken);
+        }
         return hint(ConnectionHintKind::otherProgram, *adb);
     }
-    if (const UsbBusDevice* hdc = first([](const UsbBusDevice& d) { return d.has(hdcInterface); }))
+    if (const UsbBusDevice* hdc =
+            first([](const UsbBusDevice& d) { return d.has(kHdcInterface); })) {
         return hint(ConnectionHintKind::harmonyNext, *hdc);
+    }
     if (const UsbBusDevice* phone = first([](const UsbBusDevice& d) {
             return phoneVendorBrand(d.vendorId).has_value() && looksLikePhone(d);
-        }))
+        })) {
         return hint(ConnectionHintKind::debuggingOff, *phone);
+    }
     return std::nullopt;
 }
 
@@ -129,32 +141,39 @@ QList<UsbBusDevice> readSysfsUsbDevices(const QString& root) {
     qsizetype seen = 0;
     // Devices first ("1-2", "usb1"), then their interfaces ("1-2:1.0").
     for (const QString& name : names) {
-        if (++seen > kMaxSysfsEntries)
+        if (++seen > kMaxSysfsEntries) {
             break;
-        if (name.contains(QLatin1Char(':')))
+        }
+        if (name.contains(QLatin1Char(':'))) {
             continue;
+        }
         const std::optional<int> vendor = readHexFile(base + name + QStringLiteral("/idVendor"), 4);
-        if (!vendor)
+        if (!vendor) {
             continue;
+        }
         byName.insert(name, devices.size());
         devices.append(UsbBusDevice{quint16(*vendor), {}, false});
     }
     seen = 0;
     for (const QString& name : names) {
-        if (++seen > kMaxSysfsEntries)
+        if (++seen > kMaxSysfsEntries) {
             break;
+        }
         const qsizetype colon = name.indexOf(QLatin1Char(':'));
-        if (colon <= 0)
+        if (colon <= 0) {
             continue;
+        }
         const auto owner = byName.constFind(name.left(colon));
-        if (owner == byName.constEnd())
+        if (owner == byName.constEnd()) {
             continue;
+        }
         const QString dir = base + name + QLatin1Char('/');
         const auto cls = readHexFile(dir + QStringLiteral("bInterfaceClass"), 2);
         const auto sub = readHexFile(dir + QStringLiteral("bInterfaceSubClass"), 2);
         const auto protocol = readHexFile(dir + QStringLiteral("bInterfaceProtocol"), 2);
-        if (cls && sub && protocol)
+        if (cls && sub && protocol) {
             devices[*owner].interfaces.append(UsbInterfaceClass{*cls, *sub, *protocol});
+        }
     }
     return devices;
 }
@@ -170,16 +189,19 @@ QList<UsbBusDevice> usbDevicesFromWindowsNodes(const QList<WindowsUsbNode>& node
     QHash<QString, qsizetype> byId;
     qsizetype seen = 0;
     for (const WindowsUsbNode& node : nodes) {
-        if (++seen > kMaxWindowsNodes)
+        if (++seen > kMaxWindowsNodes) {
             break;
+        }
         QRegularExpressionMatch id;
         for (const QString& h : node.hardwareIds) {
             id = deviceId.match(h);
-            if (id.hasMatch())
+            if (id.hasMatch()) {
                 break;
+            }
         }
-        if (!id.hasMatch())
+        if (!id.hasMatch()) {
             continue; // root hubs and host controllers
+        }
         const QString key = (id.captured(1) + QLatin1Char('&') + id.captured(2)).toUpper();
         auto at = byId.constFind(key);
         if (at == byId.constEnd()) {
@@ -189,16 +211,19 @@ QList<UsbBusDevice> usbDevicesFromWindowsNodes(const QList<WindowsUsbNode>& node
         UsbBusDevice& device = devices[*at];
         for (const QString& c : node.compatibleIds) {
             const QRegularExpressionMatch m = classId.match(c);
-            if (!m.hasMatch())
+            if (!m.hasMatch()) {
                 continue;
+            }
             const UsbInterfaceClass interface {
                 m.captured(1).toInt(nullptr, 16), m.captured(2).toInt(nullptr, 16),
                     m.captured(3).toInt(nullptr, 16)
             };
-            if (!device.has(interface))
+            if (!device.has(interface)) {
                 device.interfaces.append(interface);
-            if (interface == adbInterface && node.problemCode != 0)
+            }
+            if (interface == kAdbInterface && node.problemCode != 0) {
                 device.adbDriverProblem = true;
+            }
             break; // the most specific id comes first
         }
     }
@@ -216,8 +241,9 @@ QList<UsbBusDevice> scanSystemUsbBus() {
     return usbDevicesFromWindowsNodes(enumerateWindowsUsbNodes());
 #else
     QString root = qEnvironmentVariable("HEZHANG_USB_SYSFS");
-    if (root.isEmpty())
+    if (root.isEmpty()) {
         root = QStringLiteral("/sys/bus/usb/devices");
+    }
     return readSysfsUsbDevices(root);
 #endif
 }
@@ -252,9 +278,10 @@ QCoro::Task<QList<UsbBusDevice>> scanOffThread(UsbBusScan scan, std::chrono::mil
             const std::lock_guard lock(shared->mutex);
             shared->result = std::move(devices);
             shared->done = true;
-            if (Wakeup* w = shared->wakeup)
+            if (Wakeup* w = shared->wakeup) {
                 QMetaObject::invokeMethod(
                     w, [w] { w->fire(); }, Qt::QueuedConnection);
+            }
         }).detach();
     } catch (const std::system_error&) {
         co_return QList<UsbBusDevice>();
@@ -263,8 +290,9 @@ QCoro::Task<QList<UsbBusDevice>> scanOffThread(UsbBusScan scan, std::chrono::mil
     QList<UsbBusDevice> result;
     {
         const std::lock_guard lock(shared->mutex);
-        if (shared->done)
+        if (shared->done) {
             result = std::move(shared->result);
+        }
     }
     co_return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneBrand.h"
+#include "adb/PhoneBrand.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
@@ -26,9 +26,9 @@ struct UsbInterfaceClass {
     friend bool operator==(const UsbInterfaceClass&, const UsbInterfaceClass&) = default;
 };
 
-inline constexpr UsbInterfaceClass adbInterface{0xff, 0x42, 0x01};
+inline constexpr UsbInterfaceClass kAdbInterface{0xff, 0x42, 0x01};
 // HarmonyOS NEXT's debugging interface, which adb cannot use.
-inline constexpr UsbInterfaceClass hdcInterface{0xff, 0x50, 0x01};
+inline constexpr UsbInterfaceClass kHdcInterface{0xff, 0x50, 0x01};
 
 struct UsbBusDevice {
     quint16 vendorId = 0;
@@ -94,9 +94,9 @@ QList<WindowsUsbNode> enumerateWindowsUsbNodes();
 QList<UsbBusDevice> scanSystemUsbBus();
 
 #ifdef Q_OS_WIN
-inline constexpr bool systemHasWindowsRungs = true;
+inline constexpr bool kSystemHasWindowsRungs = true;
 #else
-inline constexpr bool systemHasWindowsRungs = false;
+inline constexpr bool kSystemHasWindowsRungs = false;
 #endif
 
 using UsbBusScan = std::function<QList<UsbBusDevice>()>;

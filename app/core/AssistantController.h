@@ -151,7 +151,7 @@ private:
     std::optional<QString> m_pinnedSerial;
     std::optional<ConnectionHint> m_connectionHint;
     UsbBusScan m_usbScan = scanSystemUsbBus;
-    bool m_usbWindowsRungs = systemHasWindowsRungs;
+    bool m_usbWindowsRungs = kSystemHasWindowsRungs;
     QStringList m_logLines;
     qint64 m_logLinesAppended = 0;
     std::unique_ptr<QTimer> m_backgroundTimer;
@@ -164,11 +164,5 @@ private:
     PortHolderFinder m_portHolderFinder;
     std::vector<std::chrono::system_clock::time_point> m_serverRestarts;
 };
-
-// The PC user's folder masked in any text: /home/<name>, /Users/<name>, <drive>:\Users\<name>
-// (either slash, any case), and the running user's own home folder wherever it lies.
-QString maskUserFolders(const QString& text);
-// The running user's home folder in each of its spellings; group 1 is all but the name.
-QList<QRegularExpression> homeFolderPatterns(const QString& homePath);
 
 } // namespace hezhang

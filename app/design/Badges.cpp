@@ -1,8 +1,10 @@
 #include "design/Badges.h"
 
 #include "design/Appearance.h"
+#include "design/TextAccessibility.h"
 #include "design/Typography.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -30,6 +32,7 @@ qreal centredBaseline(const QFontMetricsF& metrics, qreal cy) {
 
 ToneBadge::ToneBadge(const QString& label, HezhangTone tone, Glyph glyph, QWidget* parent)
     : QWidget(parent), m_label(label), m_tone(tone), m_glyph(glyph) {
+    installTextAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followAppearance(this);
 }
@@ -39,10 +42,15 @@ void ToneBadge::setLabel(const QString& label) {
         m_label = label;
         updateGeometry();
         update();
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
 void ToneBadge::setTone(HezhangTone tone) {
+    if (tone == m_tone) {
+        return;
+    }
     m_tone = tone;
     update();
 }
@@ -122,6 +130,9 @@ Dot::Dot(PaletteColor color, qreal diameter, QWidget* parent)
 }
 
 void Dot::setColor(PaletteColor color) {
+    if (color == m_color) {
+        return;
+    }
     m_color = color;
     update();
 }

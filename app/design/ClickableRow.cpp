@@ -3,6 +3,7 @@
 #include "design/ListCard.h"
 #include "design/ListRow.h"
 #include "design/Palette.h"
+#include "design/WidgetUtil.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -10,9 +11,7 @@
 namespace hezhang {
 
 ClickableRow::ClickableRow(QWidget* parent) : InteractiveSurface(parent), m_row(new ListRow(this)) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this);
     // The row is drawn by this surface; its parts take no pointer input of their own.
     m_row->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -4,6 +4,7 @@
 #include "design/Glyph.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
+#include "design/WidgetUtil.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -109,10 +110,7 @@ CopiedToast* CopiedToast::showIn(QWidget* anyWidget) {
     toast->raise();
     passPointerThrough(toast);
     // Precise: a coarse timer may fire up to 5 % early.
-    QTimer::singleShot(lifetimeMs, Qt::PreciseTimer, toast, [toast] {
-        toast->hide();
-        toast->deleteLater();
-    });
+    QTimer::singleShot(lifetimeMs, Qt::PreciseTimer, toast, [toast] { discardLater(toast); });
     return toast;
 }
 

@@ -4,6 +4,7 @@
 #include "design/Glyph.h"
 #include "design/Metrics.h"
 #include "design/Typography.h"
+#include "design/WidgetUtil.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -91,9 +92,7 @@ ExpandableSection::ExpandableSection(const QString& title, QWidget* child, bool 
       m_child(child), m_fade(new QGraphicsOpacityEffect(m_body)),
       m_bodyAnimation(new QVariantAnimation(this)), m_chevronAnimation(new QVariantAnimation(this)),
       m_expanded(initiallyExpanded), m_progress(initiallyExpanded ? 1.0 : 0.0) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this);
     m_child->setParent(m_body);
     // The child's size changes reach the body, which has no layout of its own.
     m_body->installEventFilter(this);
@@ -124,8 +123,11 @@ qreal ExpandableSection::chevronAngle() const {
     return static_cast<SectionHeader*>(m_header)->angle();
 }
 
-void ExpandableSection::toggle() {
-    m_expanded = !m_expanded;
+void ExpandableSection::setExpanded(bool expanded) {
+    if (expanded == m_expanded) {
+        return;
+    }
+    m_expanded = expanded;
     auto* header = static_cast<SectionHeader*>(m_header);
     header->setExpanded(m_expanded);
     const qreal targetAngle = m_expanded ? 90 : 0;
@@ -149,6 +151,9 @@ void ExpandableSection::toggle() {
 }
 
 void ExpandableSection::setProgress(qreal progress) {
+    if (progress == m_progress) {
+        return;
+    }
     m_progress = progress;
     m_body->setVisible(progress > 0);
     // The effect renders through an offscreen buffer: only while fading.

@@ -21,8 +21,11 @@ public:
 
     void setOnExpansionChanged(std::function<void(bool)> onExpansionChanged);
     bool isExpanded() const { return m_expanded; }
+    // Shows or hides the child (animated when animations are on) and reports the change;
+    // nothing happens when the section already is so.
+    void setExpanded(bool expanded);
     // Flips the flag, as a click on the header does.
-    void toggle();
+    void toggle() { setExpanded(!m_expanded); }
 
     InteractiveSurface* header() const { return m_header; }
     QWidget* child() const { return m_child; }

@@ -244,11 +244,17 @@ GlyphIcon::GlyphIcon(Glyph glyph, int glyphSize, PaletteColor color, QWidget* pa
 }
 
 void GlyphIcon::setGlyph(Glyph glyph) {
+    if (glyph == m_glyph) {
+        return;
+    }
     m_glyph = glyph;
     update();
 }
 
 void GlyphIcon::setColor(PaletteColor color) {
+    if (color == m_color) {
+        return;
+    }
     m_color = color;
     update();
 }

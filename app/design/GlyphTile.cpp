@@ -17,12 +17,18 @@ GlyphTile::GlyphTile(int size, int glyphSize, qreal radius, QWidget* parent)
 }
 
 void GlyphTile::setGlyph(Glyph glyph, PaletteColor color) {
+    if (glyph == m_glyph && color == m_glyphColor) {
+        return;
+    }
     m_glyph = glyph;
     m_glyphColor = color;
     update();
 }
 
 void GlyphTile::setFill(PaletteColor fill, qreal lightOpacity, qreal darkOpacity) {
+    if (fill == m_fill && lightOpacity == m_lightOpacity && darkOpacity == m_darkOpacity) {
+        return;
+    }
     m_fill = fill;
     m_lightOpacity = lightOpacity;
     m_darkOpacity = darkOpacity;
@@ -30,6 +36,9 @@ void GlyphTile::setFill(PaletteColor fill, qreal lightOpacity, qreal darkOpacity
 }
 
 void GlyphTile::setBusy(bool busy) {
+    if (busy == m_busy) {
+        return;
+    }
     m_busy = busy;
     m_spinner->setVisible(busy);
     update();

@@ -40,6 +40,9 @@ void HezhangButton::setLabel(const QString& label) {
 }
 
 void HezhangButton::setVariant(HezhangButtonVariant variant) {
+    if (variant == m_variant) {
+        return;
+    }
     m_variant = variant;
     update();
 }

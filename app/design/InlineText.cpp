@@ -1,6 +1,7 @@
 #include "design/InlineText.h"
 
 #include "design/Appearance.h"
+#include "design/TextAccessibility.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -11,6 +12,7 @@ namespace hezhang {
 InlineText::InlineText(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followAppearance(this);
+    installTextAccessibility();
 }
 
 void InlineText::setSpans(const QList<Span>& spans) {

@@ -99,6 +99,9 @@ void InteractiveSurface::syncEnabled() {
 }
 
 void InteractiveSurface::setAccessibilityLabel(const QString& label) {
+    if (label == m_accessibilityLabel) {
+        return;
+    }
     m_accessibilityLabel = label;
     setAccessibleName(label);
 }

@@ -2,6 +2,7 @@
 
 #include "design/Metrics.h"
 #include "design/TextLabel.h"
+#include "design/WidgetUtil.h"
 
 #include <QEvent>
 
@@ -21,15 +22,12 @@ int heightAt(const QWidget* widget, int width) {
 } // namespace
 
 ListRow::ListRow(QWidget* parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this);
 }
 
 void ListRow::adopt(QWidget*& slot, QWidget* widget) {
-    if (slot != nullptr && slot != widget) {
-        slot->deleteLater();
-        slot->hide();
+    if (slot != widget) {
+        discardLater(slot);
     }
     slot = widget;
     if (widget != nullptr) {
@@ -46,11 +44,8 @@ void ListRow::setLeading(QWidget* leading) {
 
 void ListRow::setLabel(const QString& label) {
     if (label.isEmpty()) {
-        if (m_label != nullptr) {
-            m_label->hide();
-            m_label->deleteLater();
-            m_label = nullptr;
-        }
+        discardLater(m_label);
+        m_label = nullptr;
     } else if (m_label == nullptr) {
         m_label = new TextLabel(label, text::secondary(), this);
         // A long label wraps inside its column rather than losing its end.

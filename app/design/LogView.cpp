@@ -5,6 +5,7 @@
 #include "design/Palette.h"
 #include "design/ScrollArea.h"
 #include "design/TextLabel.h"
+#include "design/WidgetUtil.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -35,9 +36,7 @@ public:
 
 LogView::LogView(int maximumHeight, QWidget* parent) : QWidget(parent), d(new Impl) {
     d->maximum = maximumHeight;
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this, QSizePolicy::Fixed);
     followAppearance(this);
 
     d->area = new ScrollArea(this);

@@ -5,7 +5,6 @@
 namespace hezhang {
 
 class ScrollArea;
-class TextLabel;
 
 // The bounded, scrolling monospace view of the diagnostic text: as tall as its text but never
 // taller than the maximum, then it scrolls. Shows "暂时没有诊断日志。" for an empty text. Keeps

@@ -52,7 +52,6 @@ public:
 
     ModalFrame* frame() const { return m_frame; }
     QWidget* content() const { return m_frame->content(); }
-    bool isClosing() const { return m_closing; }
 
     // Hides the dialog at once and deletes it later, so a button inside may close it from
     // its own click.

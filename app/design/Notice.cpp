@@ -4,8 +4,11 @@
 #include "design/Badges.h"
 #include "design/GlyphTile.h"
 #include "design/Metrics.h"
+#include "design/TextAccessibility.h"
 #include "design/TextLabel.h"
+#include "design/WidgetUtil.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QtMath>
@@ -59,9 +62,8 @@ Notice::Look Notice::lookFor(const Palette& palette, HezhangTone tone, bool prom
 Notice::Notice(const QString& title, const QString& message, HezhangTone tone, Glyph glyph,
                bool prominent, QWidget* parent)
     : QWidget(parent), m_tone(tone), m_prominent(prominent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    installTextAccessibility();
+    heightForWidthPolicy(this);
     followAppearance(this);
 
     auto* row = new QHBoxLayout(this);
@@ -107,13 +109,21 @@ Notice::Notice(const QString& title, const QString& message, HezhangTone tone, G
 }
 
 void Notice::setMessage(const QString& message) {
+    if (message == m_message->text()) {
+        return;
+    }
     m_message->setText(message);
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Notice::setTitle(const QString& title) {
-    if (m_title != nullptr) {
-        m_title->setText(title);
+    if (m_title == nullptr || title == m_title->text()) {
+        return;
     }
+    m_title->setText(title);
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Notice::setTrailing(QWidget* trailing) {
@@ -141,9 +151,7 @@ void Notice::paintEvent(QPaintEvent*) {
 
 BulletList::BulletList(const QStringList& items, QWidget* parent)
     : QWidget(parent), m_items(items) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -160,8 +168,7 @@ void BulletList::setItems(const QStringList& items) {
 
 void BulletList::rebuild() {
     for (QWidget* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
+        discardLater(row);
     }
     m_rows.clear();
     const TextRole role = text::secondary();

@@ -37,7 +37,6 @@ public:
     void setTrailing(QWidget* trailing);
 
     HezhangTone tone() const { return m_tone; }
-    bool isProminent() const { return m_prominent; }
     TextLabel* titleLabel() const { return m_title; }
     TextLabel* messageLabel() const { return m_message; }
 

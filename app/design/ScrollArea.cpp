@@ -40,6 +40,9 @@ OverlayScrollBar::OverlayScrollBar(QScrollBar* source, QWidget* parent, Qt::Orie
 }
 
 void OverlayScrollBar::setOpacity(qreal opacity) {
+    if (opacity == m_opacity) {
+        return;
+    }
     m_opacity = opacity;
     // Invisible, it must not swallow clicks meant for the content below.
     setAttribute(Qt::WA_TransparentForMouseEvents, opacity <= 0);

@@ -6,6 +6,7 @@
 #include "design/Palette.h"
 #include "design/TextLabel.h"
 #include "design/ToolButton.h"
+#include "design/WidgetUtil.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,9 +19,7 @@ SheetHeader::SheetHeader(const QString& title, const QString& subtitle,
     : QWidget(parent), m_title(new TextLabel(title, text::base().withSize(14).withWeight(600))),
       m_subtitle(new TextLabel(subtitle, text::smallSecondary())),
       m_close(new ToolButton(Glyph::close, QStringLiteral("关闭"))) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this);
     followAppearance(this);
     m_title->setWrap(true);
     m_subtitle->setWrap(true);

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-class QHBoxLayout;
-
 namespace hezhang {
 
 class TextLabel;

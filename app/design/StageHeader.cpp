@@ -6,6 +6,7 @@
 #include "design/Metrics.h"
 #include "design/StatusIcon.h"
 #include "design/TextLabel.h"
+#include "design/WidgetUtil.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -22,11 +23,10 @@ StageHeader::StageHeader(Glyph glyph, HezhangTone tone, bool busy, const QString
     : QWidget(parent), m_tile(new GlyphTile(kStageTile, kStageGlyph, metrics::kTileRadius)),
       m_title(new TextLabel(title, text::title())),
       m_subtitle(new TextLabel(subtitle, text::secondary())) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this);
     setContent(glyph, tone, busy, title, subtitle);
     m_title->setWrap(true);
+    m_title->setHeading(true);
     m_subtitle->setWrap(true);
 
     auto* row = new QHBoxLayout(this);
@@ -67,9 +67,7 @@ QString ProgressSteps::stateText(HezhangStatus status) {
 
 ProgressSteps::ProgressSteps(const QList<ProgressStep>& steps, QWidget* parent)
     : QWidget(parent), m_card(new ListCard) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    heightForWidthPolicy(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_card);

@@ -1,7 +1,9 @@
 #include "design/TextLabel.h"
 
 #include "design/Appearance.h"
+#include "design/TextAccessibility.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -15,6 +17,7 @@ TextLabel::TextLabel(const QString& text, TextRole role, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     followAppearance(this);
+    installTextAccessibility();
 }
 
 void TextLabel::changed() {
@@ -23,10 +26,20 @@ void TextLabel::changed() {
 }
 
 void TextLabel::setText(const QString& text) {
-    if (text != m_text) {
-        m_text = text;
-        changed();
+    if (text == m_text) {
+        return;
     }
+    m_text = text;
+    changed();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TextLabel::setHeading(bool heading) {
+    if (heading == m_heading) {
+        return;
+    }
+    m_heading = heading; // the accessible interface reads it when asked for its role
 }
 
 void TextLabel::setRole(const TextRole& role) {
@@ -39,6 +52,9 @@ void TextLabel::setRole(const TextRole& role) {
 }
 
 void TextLabel::setWrap(bool wrap) {
+    if (wrap == m_wrap) {
+        return;
+    }
     m_wrap = wrap;
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
@@ -52,21 +68,33 @@ void TextLabel::setWrap(bool wrap) {
 }
 
 void TextLabel::setMaxLines(int lines) {
+    if (lines == m_maxLines) {
+        return;
+    }
     m_maxLines = lines;
     changed();
 }
 
 void TextLabel::setAlignment(Qt::Alignment alignment) {
+    if (alignment == m_alignment) {
+        return;
+    }
     m_alignment = alignment;
     update();
 }
 
 void TextLabel::setTextOpacity(qreal opacity) {
+    if (opacity == m_textOpacity) {
+        return;
+    }
     m_textOpacity = opacity;
     update();
 }
 
 void TextLabel::setFixedColor(std::optional<QColor> color) {
+    if (color == m_fixedColor) {
+        return;
+    }
     m_fixedColor = color;
     update();
 }

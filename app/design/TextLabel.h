@@ -33,6 +33,9 @@ public:
     void setUnderline(bool underline);
 
     QColor resolvedColor() const;
+    // A heading reads as one for assistive technology (the stage title); the text stays as it is.
+    void setHeading(bool heading);
+    bool isHeading() const { return m_heading; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -59,6 +62,7 @@ private:
     qreal m_textOpacity = 1.0;
     std::optional<QColor> m_fixedColor;
     bool m_underline = false;
+    bool m_heading = false;
 };
 
 } // namespace hezhang

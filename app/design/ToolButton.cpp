@@ -36,6 +36,9 @@ void ToolButton::setTextLabel(const QString& textLabel) {
 }
 
 void ToolButton::setGlyph(Glyph glyph) {
+    if (glyph == m_glyph) {
+        return;
+    }
     m_glyph = glyph;
     update();
 }

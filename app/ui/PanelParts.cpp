@@ -11,6 +11,7 @@
 #include "design/LogView.h"
 #include "design/TextLabel.h"
 #include "design/ToolButton.h"
+#include "design/WidgetUtil.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -22,12 +23,6 @@ namespace {
 constexpr int kActionSpacing = 10;
 
 } // namespace
-
-void heightForWidthPolicy(QWidget* widget) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    widget->setSizePolicy(policy);
-}
 
 ActionRow::ActionRow(QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_primary(new HezhangButton(QString(), HezhangButtonVariant::primary)),
@@ -81,10 +76,7 @@ void NumberedSteps::setSteps(const QStringList& steps) {
         return;
     }
     m_steps = steps;
-    if (m_card != nullptr) {
-        m_card->hide();
-        m_card->deleteLater();
-    }
+    discardLater(m_card);
     m_card = new ListCard;
     for (int i = 0; i < steps.size(); ++i) {
         auto* row = new ListRow;

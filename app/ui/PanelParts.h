@@ -22,10 +22,6 @@ class LogView;
 class TextLabel;
 class ToolButton;
 
-// Preferred in both directions, its height following its width: the policy of every block of
-// a panel whose text wraps.
-void heightForWidthPolicy(QWidget* widget);
-
 // Buttons of a panel: the primary, an optional secondary and an optional trailing element, on
 // one line that wraps when the width runs out. A button without an action is drawn disabled
 // and shows no keyboard hint.

@@ -12,6 +12,7 @@
 #include "design/StatusIcon.h"
 #include "design/TextLabel.h"
 #include "design/ToolButton.h"
+#include "design/WidgetUtil.h"
 #include "guide/Troubleshooting.h"
 #include "ui/PanelParts.h"
 
@@ -273,10 +274,7 @@ public:
     void refresh(const ScreenModel& model) override {
         const QList<AdbDevice> devices = pickableDevices(model);
         if (m_card == nullptr || devices != m_shown) {
-            if (m_card != nullptr) {
-                m_card->hide();
-                m_card->deleteLater();
-            }
+            discardLater(m_card);
             m_card = new ListCard;
             for (const AdbDevice& device : devices) {
                 m_card->addChild(new DevicePickerRow(device, m_commands->selectDevice));
@@ -671,11 +669,7 @@ void StagePanel::refresh(const ScreenModel& model) {
         m_panel->refresh(model);
         m_panel->setGeometry(rect());
         m_panel->show();
-        if (previous != nullptr) {
-            // It may be running one of its own controls' actions right now.
-            previous->hide();
-            previous->deleteLater();
-        }
+        discardLater(previous);
         updateGeometry();
         return;
     }

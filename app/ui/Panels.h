@@ -7,15 +7,7 @@
 
 namespace hezhang {
 
-class ActionRow;
-class AdvancedOptions;
-class ExpandableSection;
-class GlyphIcon;
-class ListCard;
-class LogSection;
-class NumberedSteps;
 class StageHeader;
-class TextLabel;
 
 // Which panel a redraw needs. The panel widget is replaced only when this changes, so hover,
 // focus, an expanded section and the scroll position survive ordinary refreshes.

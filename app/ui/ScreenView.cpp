@@ -9,6 +9,7 @@
 #include "design/ScrollArea.h"
 #include "design/TextLabel.h"
 #include "design/ToolButton.h"
+#include "design/WidgetUtil.h"
 #include "ui/Panels.h"
 
 #include <QEvent>
@@ -32,9 +33,7 @@ constexpr int kBodyMarginBottom = 36;
 class StageColumn : public QWidget {
 public:
     explicit StageColumn(StagePanel* panel) : m_panel(panel) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        heightForWidthPolicy(this);
         panel->setParent(this);
     }
 

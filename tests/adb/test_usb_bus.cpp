@@ -183,7 +183,7 @@ private Q_SLOTS:
         const QList<UsbBusDevice> devices = readSysfsUsbDevices(root);
         QCOMPARE(devices.size(), 1);
         QCOMPARE(devices.first().vendorId, quint16(0x2717));
-        QCOMPARE(devices.first().interfaces, QList<UsbInterfaceClass>{adbInterface});
+        QCOMPARE(devices.first().interfaces, QList<UsbInterfaceClass>{kAdbInterface});
 
         QVERIFY(readSysfsUsbDevices(dir.path() + QStringLiteral("/missing")).isEmpty());
     }
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(devices.size(), 2);
         QCOMPARE(devices.at(0).vendorId, quint16(0x2717));
         QCOMPARE(devices.at(0).interfaces,
-                 (QList<UsbInterfaceClass>{{0x06, 0x01, 0x01}, adbInterface}));
+                 (QList<UsbInterfaceClass>{{0x06, 0x01, 0x01}, kAdbInterface}));
         QVERIFY(devices.at(0).adbDriverProblem);
         QCOMPARE(devices.at(1).vendorId, quint16(0x04e8));
         QVERIFY(!devices.at(1).adbDriverProblem);
@@ -254,7 +254,7 @@ private Q_SLOTS:
 
     // The scan runs on another thread; a hung or failing scan shows an empty bus.
     void scanOffThread() {
-        const QList<UsbBusDevice> bus{UsbBusDevice{0x2717, {adbInterface}, false}};
+        const QList<UsbBusDevice> bus{UsbBusDevice{0x2717, {kAdbInterface}, false}};
         const QThread* caller = QThread::currentThread();
         std::atomic<bool> elsewhere = false;
         QCOMPARE(test::runSync(hezhang::scanOffThread(

@@ -199,10 +199,10 @@ private Q_SLOTS:
     // The Windows-only rungs: an adb interface that adb does not list.
     void usbHintWindowsRungs() {
         Rig r;
-        r.usbBus({UsbBusDevice{0x2717, {adbInterface}, true}}, true);
+        r.usbBus({UsbBusDevice{0x2717, {kAdbInterface}, true}}, true);
         r.start();
         QCOMPARE(r.c->connectionHint()->kind, ConnectionHintKind::driverMissing);
-        r.usbBus({UsbBusDevice{0x2717, {adbInterface}, false}}, true);
+        r.usbBus({UsbBusDevice{0x2717, {kAdbInterface}, false}}, true);
         runSync(r.c->detect(false));
         QCOMPARE(r.c->connectionHint()->kind, ConnectionHintKind::otherProgram);
         QCOMPARE(r.c->connectionHint()->portHolder, std::nullopt);
@@ -212,7 +212,7 @@ private Q_SLOTS:
         r.c->setPortHolderFinder([] {
             return std::optional(PortHolder{4242, QStringLiteral("/home/zoe/suite/adb")});
         });
-        r.usbBus({UsbBusDevice{0x2717, {adbInterface}, false}}, true);
+        r.usbBus({UsbBusDevice{0x2717, {kAdbInterface}, false}}, true);
         runSync(r.c->detect(false));
         QCOMPARE(r.c->connectionHint()->portHolder,
                  std::optional(QStringLiteral("/home/***/suite/adb（进程 4242）")));

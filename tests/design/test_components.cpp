@@ -189,6 +189,47 @@ private Q_SLOTS:
         QCOMPARE(count, 1);
     }
 
+    // Plain text reads as static text named by what it shows; a notice says its tone first,
+    // and follows a change of its texts.
+    void textIsReadable_data() {
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("neutral, message only")
+            << int(HezhangTone::neutral) << QString() << QAccessible::StaticText
+            << QStringLiteral("提示：请保持手机解锁");
+        QTest::newRow("green") << int(HezhangTone::green) << QStringLiteral("已完成")
+                               << QAccessible::StaticText
+                               << QStringLiteral("提示：已完成 请保持手机解锁");
+        QTest::newRow("amber") << int(HezhangTone::amber) << QStringLiteral("请注意")
+                               << QAccessible::AlertMessage
+                               << QStringLiteral("注意：请注意 请保持手机解锁");
+        QTest::newRow("red") << int(HezhangTone::red) << QStringLiteral("修复失败")
+                             << QAccessible::AlertMessage
+                             << QStringLiteral("错误：修复失败 请保持手机解锁");
+    }
+    void textIsReadable() {
+        QFETCH(int, tone);
+        QFETCH(QString, title);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        Notice notice(title, QStringLiteral("请保持手机解锁"), HezhangTone(tone), Glyph::info);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&notice);
+        QCOMPARE(element->role(), role);
+        QCOMPARE(element->text(QAccessible::Name), name);
+        QCOMPARE(element->childCount(), 0); // read once, not again through its labels
+        notice.setMessage(QStringLiteral("不要拔掉数据线"));
+        QVERIFY(element->text(QAccessible::Name).endsWith(QStringLiteral("不要拔掉数据线")));
+
+        TextLabel label(title);
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(&label);
+        QCOMPARE(text->role(), QAccessible::StaticText);
+        QCOMPARE(text->text(QAccessible::Name), title);
+        label.setHeading(true);
+        QCOMPARE(text->role(), QAccessible::Heading);
+    }
+
     void expandableSectionReportsEachChange() {
         QList<bool> reported;
         ExpandableSection section(QStringLiteral("还是检测不到手机？"),
@@ -208,6 +249,23 @@ private Q_SLOTS:
         QVERIFY(!section.child()->isVisible());
         QCOMPARE(section.heightForWidth(400), collapsedHeight);
         QCOMPARE(reported, (QList<bool>{true, false}));
+    }
+
+    // Set from outside: a change reports once, a repeat does nothing.
+    void expandableSectionSetExpanded() {
+        Appearance::instance().forceAnimationsEnabled(false);
+        QList<bool> reported;
+        ExpandableSection section(QStringLiteral("还是检测不到手机？"),
+                                  new TextLabel(QStringLiteral("重新插拔数据线")));
+        section.setOnExpansionChanged([&reported](bool expanded) { reported.append(expanded); });
+        preview::layOut(&section, 400);
+        for (const bool expanded : {true, true, false, false, true}) {
+            section.setExpanded(expanded);
+            QCOMPARE(section.isExpanded(), expanded);
+            QCOMPARE(section.child()->isVisibleTo(&section), expanded);
+            QCOMPARE(section.chevronAngle(), expanded ? 90.0 : 0.0);
+        }
+        QCOMPARE(reported, (QList<bool>{true, false, true}));
     }
 
     void expandableSectionAnimatesToItsEnd() {

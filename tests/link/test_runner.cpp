@@ -1,4 +1,5 @@
 #include "adb/AdbClient.h"
+#include "adb/AdbLogging.h"
 #include "adb/ChildProcesses.h"
 #include "core/AssistantController.h"
 #include "FakeAdb.h"
@@ -6,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -35,6 +37,12 @@ const QString kDumpHead = QStringLiteral("Packages:\n"
 
 // A child that no signal of ours reaches, as an adb stuck in a driver call.
 void unreachable(QProcess&, bool) {}
+
+// The developer's trace switched on, as QT_LOGGING_RULES would, until the guard goes.
+auto traceOn() {
+    QLoggingCategory::setFilterRules(QStringLiteral("hezhang.adb=true"));
+    return qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+}
 
 } // namespace
 
@@ -348,6 +356,9 @@ private Q_SLOTS:
     // adb stuck where no signal reaches it: the run returns after its time-out and the
     // termination grace, the event loop turning all along, and nobody waits for it after.
     void stuckChildIsLetGo() {
+        const auto trace = traceOn();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^child \\d+ outlived its grace")));
         FakeAdb adb;
         const QString pidFile = adb.root() + QStringLiteral("/pid");
         adb.on(kDevices, Reply::out(QString()).set("hang", true).set("pidFile", pidFile));
@@ -408,6 +419,51 @@ private Q_SLOTS:
         QVERIFY(error && !error->timedOut());
         QCOMPARE(error->result()->exitCode, -1);
         QTRY_COMPARE(children::liveCount(), 0);
+    }
+
+    void traceMasksSerialsAndUserFolders_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("traced");
+        QTest::newRow("serial after -s")
+            << QStringLiteral("/opt/adb")
+            << QStringList{QStringLiteral("-s"), QStringLiteral("XY12345678"),
+                           QStringLiteral("shell"), QStringLiteral("id")}
+            << QStringLiteral("/opt/adb -s ••••5678 shell id");
+        QTest::newRow("short serial, -s last")
+            << QStringLiteral("adb")
+            << QStringList{QStringLiteral("-s"), QStringLiteral("ab12"), QStringLiteral("-s")}
+            << QStringLiteral("adb -s •••• -s");
+        QTest::newRow("user folders in the program and an argument")
+            << QStringLiteral("C:\\Users\\li.wei\\AppData\\adb.exe")
+            << QStringList{QStringLiteral("push"), QStringLiteral("/home/x/c:/users/LiWei/f")}
+            << QStringLiteral("C:\\Users\\***\\AppData\\adb.exe push /home/***/c:/users/***/f");
+    }
+
+    void traceMasksSerialsAndUserFolders() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, traced);
+        QCOMPARE(tracedCommand(program, arguments), traced);
+    }
+
+    // One debug line per command, with its outcome and duration; silent unless switched on.
+    void traceHasOneLinePerCommand() {
+        FakeAdb adb;
+        adb.on(kDevices, Reply::out(QStringLiteral("List of devices attached\n\n")));
+        adb.on({QStringLiteral("-s"), kSerial, QStringLiteral("shell"), QStringLiteral("id")},
+               Reply::out(QStringLiteral("uid=2000\n")));
+        auto client = adb.client();
+        QVERIFY(!lcAdb().isDebugEnabled() || qEnvironmentVariableIsSet("QT_LOGGING_RULES"));
+
+        const auto trace = traceOn();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
+                                             "^\\S+/adb devices -l → exit 0 \\d+ ms$")));
+        runSync(client->run(kDevices));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^\\S+/adb -s ••••r05e shell id\\b.* → exit 0 \\d+ ms$")));
+        runSync(client->shell(kSerial, {QStringLiteral("id")}));
     }
 
     void combinedOutputTrimsTheJoin() {

@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace hezhang;
 using namespace hezhang::test;
 using S = AssistantStage;
@@ -77,6 +79,16 @@ StageHeader* header(QWidget* panel) {
 bool hasAutoDetect(QWidget* panel) {
     auto* indicator = panel->findChild<AutoDetectIndicator*>();
     return indicator != nullptr && indicator->isVisibleTo(panel);
+}
+
+// Every element assistive technology reaches from `node`: its role and its name.
+void readable(QAccessibleInterface* node, QList<QPair<QAccessible::Role, QString>>& found) {
+    if (node == nullptr || node->state().invisible) {
+        return;
+    }
+    found.append({node->role(), node->text(QAccessible::Name)});
+    for (int i = 0; i < node->childCount(); ++i)
+        readable(node->child(i), found);
 }
 
 // Counts the layout requests a widget receives while it lives.
@@ -243,6 +255,39 @@ private Q_SLOTS:
         for (const QString& text : shown)
             QVERIFY2(all.contains(text), qPrintable(text + " not in " + all.join(" | ")));
         QCOMPARE(hasAutoDetect(panel), autoDetect);
+    }
+
+    // A screen reader reaches every text the panel shows, as text (or a heading, an alert, a
+    // control named by it); the stage title reads as a heading.
+    void everyTextIsReadable_data() { panelPerStage_data(); }
+    void everyTextIsReadable() {
+        QFETCH(ScreenModel, model);
+        QFETCH(QString, title);
+        PanelRig rig(model.stage);
+        rig.set([&](ScreenModel& m) {
+            m = model;
+            m.notice = QStringLiteral("仍未检测到手机，请检查数据线。");
+        });
+        Panel* panel = rig.panel();
+        QList<QPair<QAccessible::Role, QString>> found;
+        readable(QAccessible::queryAccessibleInterface(panel), found);
+        const QList<QAccessible::Role> textRoles{QAccessible::StaticText, QAccessible::Heading,
+                                                 QAccessible::AlertMessage, QAccessible::Button};
+        QStringList seen;
+        for (const auto& [role, name] : found)
+            seen.append(QString::number(role, 16) + QLatin1Char('|') + name);
+        for (QString text : texts(panel)) {
+            if (text.startsWith(QLatin1Char('[')))
+                text = text.mid(1, text.size() - 2); // a badge
+            if (text.isEmpty())
+                continue;
+            const bool reached = std::any_of(found.cbegin(), found.cend(), [&](const auto& node) {
+                return textRoles.contains(node.first) && node.second.contains(text);
+            });
+            QVERIFY2(reached, qPrintable(text + " not among " + seen.join(QStringLiteral(" / "))));
+        }
+        QVERIFY2(found.contains(qMakePair(QAccessible::Heading, title)),
+                 qPrintable(seen.join(QStringLiteral(" / "))));
     }
 
     // While busy, every button that starts an operation is disabled and hides its hint; exit,

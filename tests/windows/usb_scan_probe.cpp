@@ -16,7 +16,7 @@ QCoro::Task<> probe(int& exitCode) {
     const QList<hezhang::UsbBusDevice> devices =
         co_await hezhang::scanOffThread(hezhang::scanSystemUsbBus, std::chrono::seconds(30));
     const std::optional<hezhang::ConnectionHint> hint =
-        hezhang::connectionHintFor(devices, hezhang::systemHasWindowsRungs);
+        hezhang::connectionHintFor(devices, hezhang::kSystemHasWindowsRungs);
     std::printf("usb nodes %lld devices %lld hint %s\n", static_cast<long long>(nodes),
                 static_cast<long long>(devices.size()),
                 hint ? qPrintable(hezhang::hintKindName(hint->kind)) : "none");

@@ -388,9 +388,7 @@ ExpandableSection* helpSection(bool expanded) {
         new BulletList({QStringLiteral("确认数据线支持传输数据，而不仅是充电"),
                         QStringLiteral("在手机通知栏中，将 USB 用途改为“传输文件”"),
                         QStringLiteral("重新插拔数据线，或更换电脑上的 USB 接口")}));
-    if (expanded) {
-        section->toggle();
-    }
+    section->setExpanded(expanded);
     return section;
 }
 

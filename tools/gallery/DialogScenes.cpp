@@ -118,7 +118,7 @@ void openTutorial(QWidget* screen, PhoneBrand brand, bool helpOpen) {
     auto* sheet = new TutorialSheet({}, brand);
     ModalHost::open(screen, sheet, &TutorialSheet::sizeFor, true);
     if (helpOpen) {
-        sheet->guideView()->helpSection()->toggle();
+        sheet->guideView()->helpSection()->setExpanded(true);
         sheet->guideView()->contentArea()->jumpTo(
             sheet->guideView()->contentArea()->scrollBar()->maximum());
     }

@@ -186,7 +186,7 @@ QList<Case> cases() {
         QStringLiteral("-notice"),
         [](ScreenFrame* f) {
             for (auto* section : f->findChildren<ExpandableSection*>()) {
-                section->toggle();
+                section->setExpanded(true);
             }
         });
     // What the USB bus shows while adb lists nothing: one scene per rung of the ladder.
@@ -253,7 +253,7 @@ QList<Case> cases() {
     stage(S::alreadyFixed, QStringLiteral("alreadyFixed, advanced options expanded"), {}, {},
           [](ScreenFrame* f) {
               for (auto* section : f->findChildren<ExpandableSection*>()) {
-                  section->toggle();
+                  section->setExpanded(true);
               }
           });
     stage(

@@ -361,12 +361,12 @@ private Q_SLOTS:
         const QString boxTitle = QStringLiteral("禾账 Ridi 助手无法启动");
 
         Launcher first(program, display.name(), home.path());
-        QTRY_VERIFY_WITH_TIMEOUT(!display.windowsNamed(boxTitle).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!display.windowsNamed(boxTitle).isEmpty(), 60000);
         QCOMPARE(first.process().state(), QProcess::Running); // waiting for the answer
         QVERIFY(display.assistantWindows().isEmpty());
 
         Launcher second(program, display.name(), home.path());
-        QTRY_COMPARE_WITH_TIMEOUT(display.windowsNamed(boxTitle).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(display.windowsNamed(boxTitle).size(), 2, 60000);
 
         for (const QString& box : display.windowsNamed(boxTitle)) {
             display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});

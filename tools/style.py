@@ -140,7 +140,7 @@ def brace_drifts(code):
 
 
 CONSTANT = re.compile(
-    r"^(?P<indent>[ \t]*)(?P<spec>(?:(?:inline|static|constexpr|const|constinit)\s+)+)"
+    r"^(?P<indent>[ \t]*)(?P<qualifiers>(?:(?:inline|static|constexpr|const|constinit)\s+)+)"
     r"(?P<type>[\w:<>,*& ]+?)[\s*&]+(?P<name>[A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?(?P<next>[=({;])",
     re.M)
 PARAMETER = re.compile(r"^\s*(const\s+)?[\w:<>]+[\s&*]+\w+\s*(,|=|$)")
@@ -187,11 +187,11 @@ def constant_drifts(code):
     found = []
     marks = scopes(code)
     for m in CONSTANT.finditer(code):
-        spec = m.group("spec").split()
-        if "const" not in spec and "constexpr" not in spec and "constinit" not in spec:
+        qualifiers = m.group("qualifiers").split()
+        if "const" not in qualifiers and "constexpr" not in qualifiers and "constinit" not in qualifiers:
             continue
-        scope = scope_at(marks, m.start("spec"))
-        if scope == "code" or (scope == "class" and "static" not in spec and "constexpr" not in spec):
+        scope = scope_at(marks, m.start("qualifiers"))
+        if scope == "code" or (scope == "class" and "static" not in qualifiers and "constexpr" not in qualifiers):
             continue  # a local value, or a member each object has
         statement = max(code.rfind(c, 0, m.start()) for c in ";{}")
         if code.count("(", statement, m.start()) > code.count(")", statement, m.start()):

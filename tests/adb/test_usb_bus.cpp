@@ -37,9 +37,9 @@ void write(const QString& path, const QByteArray& content) {
 // A fake /sys/bus/usb/devices: "1-2 2717 06/01/01 ff/42/01; 1-3 ..." gives the device folder
 // "1-2" (idVendor, and a serial number that must never matter) and one folder per interface
 // ("1-2:1.0", ...), as the kernel lays them out.
-void buildTree(const QString& root, const QString& spec) {
+void buildTree(const QString& root, const QString& layout) {
     QDir().mkpath(root);
-    for (const QString& entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& entry : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = entry.simplified().split(QLatin1Char(' '));
         const QString device = root + QLatin1Char('/') + words.at(0);
         write(device + QStringLiteral("/idVendor"), words.at(1).toLatin1() + '\n');

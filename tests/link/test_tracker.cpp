@@ -127,8 +127,9 @@ private Q_SLOTS:
                                std::chrono::milliseconds(200)});
         tracker.start();
         QTRY_VERIFY_WITH_TIMEOUT(adb.trackerStarts() >= 5, 5000);
+        // The fifth child may still be ending when the fake counts its start.
+        QTRY_VERIFY_WITH_TIMEOUT(!tracker.running(), 5000);
         QCOMPARE(tracker.backoff(), std::chrono::milliseconds(200));
-        QVERIFY(!tracker.running());
         QCOMPARE(running.last(), false);
         tracker.stop();
     }

@@ -8,7 +8,7 @@ packages=(
     libbenchmark-dev
     adb
     fonts-noto-cjk xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
-    clang-format clang-tidy python3 ccache
+    clang-format python3 ccache
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine icoutils
     nsis dpkg-dev lintian desktop-file-utils android-sdk-platform-tools-common
 )

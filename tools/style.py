@@ -2,11 +2,11 @@
 """The house style that clang-format does not hold, checked in well under a second.
 
     style.py check [PATH...]     lists every drift, exits 1 when there is any
-    style.py includes [PATH...]  roots the quoted includes of app/ in place
+    style.py fix [PATH...]       adds the missing braces and roots the includes in place
+                                 (clang-format then lays the result out: tools/style.sh --fix)
 
 Rules:
-  braces     every if / else / for / while body in braces (clang-tidy's
-             readability-braces-around-statements adds them: tools/style.sh --fix)
+  braces     every if / else / for / while body in braces
   include    app/ code includes its own headers by rooted path ("adb/AdbCommand.h")
   constant   a named constant (constexpr, static const, const at namespace scope)
              is spelt kSomething; listed only, renaming is left to a person
@@ -94,12 +94,12 @@ def blank_out(text):
     return "".join(out)
 
 
-def matching_paren(code, open_at):
+def matching_paren(code, open_at, opening="(", closing=")"):
     depth = 0
     for j in range(open_at, len(code)):
-        if code[j] == "(":
+        if code[j] == opening:
             depth += 1
-        elif code[j] == ")":
+        elif code[j] == closing:
             depth -= 1
             if depth == 0:
                 return j
@@ -139,10 +139,80 @@ def brace_drifts(code):
     return [code.count("\n", 0, p) + 1 for p in drifts]
 
 
+def statement_end(code, start):
+    """Index just past the statement that begins at or after start, in blanked code."""
+    token, at = next_token(code, start)
+    if token == "{":
+        return matching_paren(code, at, "{", "}") + 1
+    if token in ("if", "for", "while", "switch"):
+        head, head_at = next_token(code, at + len(token))
+        if head == "constexpr":
+            head, head_at = next_token(code, head_at + len(head))
+        end = statement_end(code, matching_paren(code, head_at) + 1)
+        if token == "if":
+            after, after_at = next_token(code, end)
+            if after == "else":
+                end = statement_end(code, after_at + len(after))
+        return end
+    if token == "do":
+        return code.index(";", statement_end(code, at + len(token))) + 1
+    depth = 0
+    for j in range(at, len(code)):
+        if code[j] in "([{":
+            depth += 1
+        elif code[j] in ")]}":
+            depth -= 1
+        elif code[j] == ";" and depth == 0:
+            return j + 1
+    raise ValueError("statement without an end")
+
+
+def brace_fix(text):
+    """The text with every unbraced body in braces; clang-format lays the result out."""
+    while True:
+        code = blank_out(text)
+        bodies = []  # (where the body begins, where it ends)
+        for m in re.finditer(r"\b(if|for|while|else)\b", code):
+            if m.group(1) == "else":
+                token, _ = next_token(code, m.end())
+                if token in ("{", "if"):
+                    continue
+                begin = m.end()
+            else:
+                token, at = next_token(code, m.end())
+                if token == "constexpr":
+                    token, at = next_token(code, at + len(token))
+                if token != "(" or matching_paren(code, at) < 0:
+                    continue
+                begin = matching_paren(code, at) + 1
+                token, _ = next_token(code, begin)
+                if token == "{" or (m.group(1) == "while" and token == ";"):
+                    continue  # braced, or the end of a do-while
+            try:
+                bodies.append((begin, statement_end(code, begin)))
+            except (ValueError, IndexError):
+                continue
+        if not bodies:
+            return text
+        # From the back, so earlier positions stay valid; a body that encloses one already
+        # braced in this round waits for the next round.
+        done_from = len(text) + 1
+        for begin, end in sorted(bodies, reverse=True):
+            if end > done_from:
+                continue
+            comment = re.match(r"[ \t]*//[^\n]*", text[end:])
+            if comment and not code[end:end + comment.end()].strip():
+                end += comment.end()  # a comment closing the body's line stays inside
+            text = text[:begin] + " {" + text[begin:end] + "\n}" + text[end:]
+            done_from = begin
+
+
 CONSTANT = re.compile(
     r"^(?P<indent>[ \t]*)(?P<qualifiers>(?:(?:inline|static|constexpr|const|constinit)\s+)+)"
     r"(?P<type>[\w:<>,*& ]+?)[\s*&]+(?P<name>[A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?(?P<next>[=({;])",
     re.M)
+# Named in the controller's published interface, which scripts and the documentation use.
+PUBLISHED_NAMES = {"transientRetryDelay", "backgroundPollInterval", "maxLogLines"}
 PARAMETER = re.compile(r"^\s*(const\s+)?[\w:<>]+[\s&*]+\w+\s*(,|=|$)")
 
 
@@ -205,7 +275,7 @@ def constant_drifts(code):
             if token != ";" or not inside.strip() or PARAMETER.match(inside):
                 continue  # a function, not a variable
         name = m.group("name")
-        if name == "operator" or re.match(r"k[A-Z0-9]", name):
+        if name == "operator" or re.match(r"k[A-Z0-9]", name) or name in PUBLISHED_NAMES:
             continue
         found.append((code.count("\n", 0, m.start("name")) + 1, name))
     return found
@@ -237,7 +307,7 @@ def include_fix(path, text):
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("check", "includes"):
+    if len(argv) < 2 or argv[1] not in ("check", "fix"):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     mode, paths = argv[1], argv[2:]
@@ -247,11 +317,12 @@ def main(argv):
         with open(full, encoding="utf-8") as f:
             text = f.read()
         fixed, changes = include_fix(rel, text)
-        if mode == "includes":
-            if changes:
+        if mode == "fix":
+            fixed = brace_fix(fixed)
+            if fixed != text:
                 with open(full, "w", encoding="utf-8") as f:
                     f.write(fixed)
-                print(f"{rel}: {len(changes)} include(s) rooted")
+                print(rel)
             continue
         code = blank_out(text)
         for line in brace_drifts(code):

@@ -59,17 +59,20 @@ void BM_ShellScript(benchmark::State& state) {
                        "com.corvanta.hezhang 0"),
         QStringLiteral("pm check-permission android.permission.WRITE_SECURE_SETTINGS "
                        "com.corvanta.hezhang 0")};
-    for (const QString& c : commands)
+    for (const QString& c : commands) {
         script += QStringLiteral("'%1' -s %2 shell %3 >/dev/null 2>&1\n").arg(adb, serial, c);
+    }
     const QString path = s.adb.root() + QStringLiteral("/inspect.sh");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
         return state.SkipWithError("cannot write the script");
+    }
     file.write(script.toUtf8());
     file.close();
     const QByteArray command = "sh " + QFile::encodeName(path);
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(std::system(command.constData()));
+    }
 }
 BENCHMARK(BM_ShellScript)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -44,8 +44,9 @@ BENCHMARK(BM_FullDumpParse)->Arg(8 * 1024)->Arg(500 * 1024)->Unit(benchmark::kMi
 void BM_PermissionUnknownUser(benchmark::State& state) {
     const QString dump =
         test::largePackageDump(fixtureOrDie("dumpsys/multi_user_sections.txt"), 500 * 1024);
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(permissionFromDump(dump, 11));
+    }
 }
 BENCHMARK(BM_PermissionUnknownUser)->Unit(benchmark::kMicrosecond);
 
@@ -53,27 +54,31 @@ BENCHMARK(BM_PermissionUnknownUser)->Unit(benchmark::kMicrosecond);
 // header search tries each line once, so this stays linear in the length of the line.
 void BM_UserWordsOnOneLine(benchmark::State& state) {
     QString dump = QStringLiteral("Packages:\n  ");
-    while (dump.size() < state.range(0))
+    while (dump.size() < state.range(0)) {
         dump += QStringLiteral("User 1: ");
+    }
     dump += QStringLiteral("\n");
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(permissionFromDump(dump, 10));
+    }
     state.counters["chars"] = double(dump.size());
 }
 BENCHMARK(BM_UserWordsOnOneLine)->Arg(64 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMillisecond);
 
 void BM_ParseDeviceList(benchmark::State& state) {
     const QString output = fixtureOrDie("devices/several.txt");
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(parseDeviceList(output));
+    }
 }
 BENCHMARK(BM_ParseDeviceList)->Unit(benchmark::kMicrosecond);
 
 void BM_DescribeFromProperties(benchmark::State& state) {
     const QString properties = fixtureOrDie("getprop/xiaomi_miui125.txt");
     const AdbDevice listed{QStringLiteral("n311r05e"), AdbDeviceState::ready, {}, {}, {}, {}};
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(describeFromProperties(listed, properties));
+    }
 }
 BENCHMARK(BM_DescribeFromProperties)->Unit(benchmark::kMicrosecond);
 

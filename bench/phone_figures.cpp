@@ -42,16 +42,18 @@ QString adbPath() {
 QByteArray adb(const QStringList& args) {
     QProcess p;
     p.start(adbPath(), args);
-    if (!p.waitForFinished(20000))
+    if (!p.waitForFinished(20000)) {
         hezhang::test::stopProcess(p);
+    }
     return p.readAllStandardOutput();
 }
 
 // Turns the event loop until `done` holds or `limitMs` passed; whether it holds.
 template <typename Done> bool spinUntil(Done done, int limitMs = 15000) {
     const QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired())
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
     return done();
 }
 
@@ -68,8 +70,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 11;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--runs") == 0)
+        if (qstrcmp(argv[i], "--runs") == 0) {
             runs = std::max(1, atoi(argv[i + 1]));
+        }
     }
 
     // Everything private: the server's port, its keys and sockets, our temporary files.
@@ -84,8 +87,9 @@ int main(int argc, char** argv) {
                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
                  QStringLiteral(HEZHANG_TEST_FIXTURES)});
     QByteArray banner;
-    while (!banner.contains('\n') && phone.waitForReadyRead(5000))
+    while (!banner.contains('\n') && phone.waitForReadyRead(5000)) {
         banner += phone.readAllStandardOutput();
+    }
     const QString serial =
         QStringLiteral("127.0.0.1:") + QString::fromLatin1(banner.trimmed().mid(5));
     if (!banner.startsWith("port ")) {
@@ -116,8 +120,9 @@ int main(int argc, char** argv) {
             clock.start();
             hezhang::test::runSync(c->detect());
             assistant.push_back(msSince(clock));
-            if (c->stage() != AssistantStage::ready)
+            if (c->stage() != AssistantStage::ready) {
                 status = 1;
+            }
         }
         c->dispose();
 
@@ -133,15 +138,17 @@ int main(int argc, char** argv) {
                                 QStringLiteral("-s S shell cmd package") + check,
                                 QStringLiteral("-s S shell pm") + check};
         QString script;
-        for (QString call : calls)
+        for (QString call : calls) {
             script +=
                 QStringLiteral("'%1' %2 >/dev/null 2>&1\n")
                     .arg(adbPath(), call.replace(QStringLiteral(" S "),
                                                  QLatin1Char(' ') + serial + QLatin1Char(' ')));
+        }
         const QString scriptPath = home.filePath(QStringLiteral("inspect.sh"));
         QFile file(scriptPath);
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::WriteOnly)) {
             file.write(script.toUtf8());
+        }
         file.close();
         std::vector<double> shell;
         for (int i = 0; i < runs; ++i) {
@@ -188,7 +195,8 @@ int main(int argc, char** argv) {
 
     adb({QStringLiteral("kill-server")});
     phone.terminate();
-    if (!phone.waitForFinished(3000))
+    if (!phone.waitForFinished(3000)) {
         hezhang::test::stopProcess(phone);
+    }
     return status;
 }

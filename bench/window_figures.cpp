@@ -62,8 +62,9 @@ double median(std::vector<double> values) {
 // utime + stime, and the same for reaped children, in clock ticks.
 std::pair<long long, long long> cpuTicks(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    if (!stat.open(QIODevice::ReadOnly)) {
         return {-1, -1};
+    }
     const QByteArray text = stat.readAll();
     // Fields after the command name, which is in parentheses and may hold spaces.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
@@ -76,11 +77,13 @@ std::pair<long long, long long> cpuTicks(qint64 pid) {
 
 long long rssKb(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+    if (!status.open(QIODevice::ReadOnly)) {
         return -1;
+    }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
+        if (line.startsWith("VmRSS:")) {
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
     }
     return -1;
 }
@@ -93,10 +96,11 @@ int main(int argc, char** argv) {
     int idleSeconds = 60;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs"))
+        if (args[i] == QLatin1String("--runs")) {
             runs = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--idle-seconds"))
+        } else if (args[i] == QLatin1String("--idle-seconds")) {
             idleSeconds = std::max(1, args[i + 1].toInt());
+        }
     }
 
     QProcess xvfb;

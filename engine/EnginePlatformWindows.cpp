@@ -27,8 +27,9 @@ HWND viewHandle(QWidget* view) {
 }
 
 bool isThemeChange(unsigned int message, intptr_t lparam) {
-    if (message != WM_SETTINGCHANGE || lparam == 0)
+    if (message != WM_SETTINGCHANGE || lparam == 0) {
         return false;
+    }
     return std::wcscmp(reinterpret_cast<const wchar_t*>(lparam), L"ImmersiveColorSet") == 0;
 }
 
@@ -51,16 +52,18 @@ HezhangNativeWindow nativeWindowOf(QWidget* view) {
 
 int offerTopLevelMessage(QWidget* view, HezhangNativeWindow, unsigned int message, uintptr_t wparam,
                          intptr_t lparam, intptr_t*) {
-    if (message == WM_SHOWWINDOW && wparam != 0 && !view->isVisible())
+    if (message == WM_SHOWWINDOW && wparam != 0 && !view->isVisible()) {
         view->show(); // appears with the host's window, not before
+    }
     if (message == WM_SIZE) {
         // A child hears nothing of its parent being minimised: the view's state says it, so
         // that what only matters on screen (the pulsing dots) rests meanwhile.
         const bool minimised = wparam == SIZE_MINIMIZED;
-        if (minimised != view->isMinimized())
+        if (minimised != view->isMinimized()) {
             view->overrideWindowState(minimised ? view->windowState() | Qt::WindowMinimized
                                                 : view->windowState() &
                                                       ~Qt::WindowStates(Qt::WindowMinimized));
+        }
     }
     if (isThemeChange(message, lparam)) {
         // The app's appearance follows the platform's theme change notice.
@@ -83,12 +86,14 @@ unsigned int monitorDpi(HezhangMonitor monitor) {
     UINT dpiY = 0;
     if (getDpiForMonitor != nullptr && monitor != nullptr &&
         SUCCEEDED(getDpiForMonitor(static_cast<HMONITOR>(monitor), effectiveDpi, &dpiX, &dpiY)) &&
-        dpiX > 0)
+        dpiX > 0) {
         return dpiX;
+    }
     HDC screen = GetDC(nullptr);
     const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen != nullptr)
+    if (screen != nullptr) {
         ReleaseDC(nullptr, screen);
+    }
     return dpi > 0 ? unsigned(dpi) : 96u;
 }
 

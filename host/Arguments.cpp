@@ -11,8 +11,9 @@ namespace hezhang::host {
 std::vector<std::string> commandLineArguments() {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr)
+    if (arguments == nullptr) {
         return {};
+    }
     std::vector<std::string> result;
     for (int i = 1; i < count; ++i) {
         const std::wstring_view argument(arguments[i]);
@@ -26,8 +27,9 @@ std::wstring executableDirectory() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0)
+        if (length == 0) {
             return {};
+        }
         if (length < path.size()) {
             path.resize(length);
             break;

@@ -13,12 +13,15 @@ namespace hezhang::host {
 namespace {
 
 void openNewConsole() {
-    if (!AllocConsole())
+    if (!AllocConsole()) {
         return;
-    if (_wfreopen(L"CONOUT$", L"w", stdout) == nullptr)
+    }
+    if (_wfreopen(L"CONOUT$", L"w", stdout) == nullptr) {
         _dup2(_fileno(stdout), 1);
-    if (_wfreopen(L"CONOUT$", L"w", stderr) == nullptr)
+    }
+    if (_wfreopen(L"CONOUT$", L"w", stderr) == nullptr) {
         _dup2(_fileno(stdout), 2);
+    }
     std::ios::sync_with_stdio();
     HezhangResyncOutputStreams();
 }
@@ -26,8 +29,9 @@ void openNewConsole() {
 } // namespace
 
 void attachDiagnosticConsole() {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
         openNewConsole();
+    }
 }
 
 } // namespace hezhang::host

@@ -22,10 +22,12 @@ constexpr wchar_t kTitle[] = L"\u79BE\u8D26 Ridi \u52A9\u624B";
 // Another copy is running when any top-level window carries exactly our title: bring it back.
 bool activateRunningCopy() {
     HWND existing = FindWindowW(nullptr, kTitle);
-    if (existing == nullptr)
+    if (existing == nullptr) {
         return false;
-    if (IsIconic(existing))
+    }
+    if (IsIconic(existing)) {
         ShowWindow(existing, SW_RESTORE);
+    }
     SetForegroundWindow(existing);
     return true;
 }
@@ -47,8 +49,9 @@ void traceArguments(const std::vector<std::string>& arguments) {
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     using namespace hezhang::host;
 
-    if (activateRunningCopy())
+    if (activateRunningCopy()) {
         return 0;
+    }
 
     attachDiagnosticConsole();
 
@@ -90,8 +93,9 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
             exitCode = int(message.wParam);
             break;
         }
-        if (got == -1)
+        if (got == -1) {
             break;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

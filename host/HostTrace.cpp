@@ -22,11 +22,13 @@ const std::wstring& tracePath() {
 } // namespace
 
 void hostTrace(const char* format, ...) {
-    if (tracePath().empty())
+    if (tracePath().empty()) {
         return;
+    }
     FILE* file = _wfopen(tracePath().c_str(), L"ab");
-    if (file == nullptr)
+    if (file == nullptr) {
         return;
+    }
     va_list args;
     va_start(args, format);
     std::vfprintf(file, format, args);

@@ -26,8 +26,9 @@ HostWindow::~HostWindow() {
 }
 
 bool HostWindow::onOpened() {
-    if (!Win32Window::onOpened())
+    if (!Win32Window::onOpened()) {
         return false;
+    }
 
     const RECT client = clientRect();
     destroyController();
@@ -38,8 +39,9 @@ bool HostWindow::onOpened() {
     const std::string library = data + "\\app.so";
     std::vector<const char*> argv;
     argv.reserve(m_project.arguments.size());
-    for (const std::string& argument : m_project.arguments)
+    for (const std::string& argument : m_project.arguments) {
         argv.push_back(argument.c_str());
+    }
 
     HezhangEngineProperties properties{};
     properties.assets_path = assets.c_str();
@@ -57,11 +59,13 @@ bool HostWindow::onOpened() {
     m_failure = StartFailure::viewNotCreated;
     m_controller =
         HezhangViewControllerCreate(client.right - client.left, client.bottom - client.top, engine);
-    if (m_controller == nullptr)
+    if (m_controller == nullptr) {
         return false; // the engine went with the failed controller
+    }
     HezhangViewRef view = HezhangViewControllerGetView(m_controller);
-    if (HezhangViewControllerGetEngine(m_controller) == nullptr || view == nullptr)
+    if (HezhangViewControllerGetEngine(m_controller) == nullptr || view == nullptr) {
         return false;
+    }
 
     setContent(reinterpret_cast<HWND>(HezhangViewGetNativeWindow(view)));
     HezhangEngineSetNextFrameCallback(HezhangViewControllerGetEngine(m_controller),
@@ -75,8 +79,9 @@ void HostWindow::onClosing() {
 }
 
 void HostWindow::destroyController() {
-    if (m_controller == nullptr)
+    if (m_controller == nullptr) {
         return;
+    }
     HezhangViewControllerRef controller = m_controller;
     m_controller = nullptr; // messages sent while it goes down are no longer offered to it
     HezhangViewControllerDestroy(controller);
@@ -87,14 +92,16 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         intptr_t result = 0;
         if (HezhangViewControllerHandleTopLevelWindowProc(
                 m_controller, reinterpret_cast<HezhangNativeWindow>(window), message, wparam,
-                lparam, &result) != 0)
+                lparam, &result) != 0) {
             return result;
+        }
     }
 
     switch (message) {
     case WM_FONTCHANGE:
-        if (m_controller != nullptr)
+        if (m_controller != nullptr) {
             HezhangEngineReloadSystemFonts(HezhangViewControllerGetEngine(m_controller));
+        }
         break;
     case WM_GETMINMAXINFO: {
         const unsigned int dpi = windowDpi(window);

@@ -11,12 +11,14 @@ namespace hezhang::host {
 namespace {
 
 std::wstring utf8ToWide(const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         return {};
+    }
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
-    if (length > 0)
+    if (length > 0) {
         MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
+    }
     return wide;
 }
 
@@ -28,11 +30,13 @@ bool isFile(const std::wstring& path) {
 // A file that Windows can map as an executable image: present, and not cut short or overwritten
 // by something else. Nothing in it runs.
 bool isLoadableImage(const std::wstring& path) {
-    if (!isFile(path))
+    if (!isFile(path)) {
         return false;
+    }
     HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (image == nullptr)
+    if (image == nullptr) {
         return false;
+    }
     FreeLibrary(image);
     return true;
 }
@@ -41,10 +45,12 @@ bool isLoadableImage(const std::wstring& path) {
 
 std::optional<MissingPart> checkInstalledParts(const std::wstring& programDirectory) {
     const std::wstring base = programDirectory.empty() ? std::wstring() : programDirectory + L"\\";
-    if (!isLoadableImage(base + L"platforms\\qwindows.dll"))
+    if (!isLoadableImage(base + L"platforms\\qwindows.dll")) {
         return MissingPart{StartFailure::platformPluginMissing, "platforms\\qwindows.dll"};
-    if (!isFile(base + L"data\\app.so"))
+    }
+    if (!isFile(base + L"data\\app.so")) {
         return MissingPart{StartFailure::appLibraryMissing, "data\\app.so"};
+    }
     return std::nullopt;
 }
 

@@ -20,8 +20,9 @@ std::string utf16ToUtf8(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
         if (isHighSurrogate(text[i])) {
-            if (i + 1 >= text.size() || !isLowSurrogate(text[i + 1]))
+            if (i + 1 >= text.size() || !isLowSurrogate(text[i + 1])) {
                 return {};
+            }
             code =
                 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
             ++i;

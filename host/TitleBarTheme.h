@@ -13,8 +13,9 @@ inline constexpr unsigned long kDwmUseImmersiveDarkMode = 20;
 // value could not be read, so the title bar keeps the system default.
 inline std::optional<std::uint32_t>
 darkModeAttributeFor(std::optional<std::uint32_t> appsUseLight) {
-    if (!appsUseLight.has_value())
+    if (!appsUseLight.has_value()) {
         return std::nullopt;
+    }
     return *appsUseLight == 0 ? 1u : 0u;
 }
 

@@ -23,14 +23,16 @@ using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 
 template <typename Fn> Fn user32Function(const wchar_t* module, const char* name) {
     HMODULE library = GetModuleHandleW(module);
-    if (library == nullptr)
+    if (library == nullptr) {
         return nullptr;
+    }
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
 void registerWindowClass(WNDPROC procedure) {
-    if (g_classRegistered)
+    if (g_classRegistered) {
         return;
+    }
     WNDCLASSW windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = procedure;
@@ -43,12 +45,14 @@ void registerWindowClass(WNDPROC procedure) {
 }
 
 void unregisterWindowClass() {
-    if (!g_classRegistered)
+    if (!g_classRegistered) {
         return;
+    }
     // Refused while a window of the class still exists (the last one being destroyed): the
     // class then stays registered, and the flag says so.
-    if (UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr)))
+    if (UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr))) {
         g_classRegistered = false;
+    }
 }
 
 std::optional<std::uint32_t> readAppsUseLightTheme() {
@@ -57,8 +61,9 @@ std::optional<std::uint32_t> readAppsUseLightTheme() {
     const LSTATUS status = RegGetValueW(
         HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
         L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
-    if (status != ERROR_SUCCESS)
+    if (status != ERROR_SUCCESS) {
         return std::nullopt;
+    }
     return std::uint32_t(value);
 }
 
@@ -80,10 +85,11 @@ FrameInsets frameInsetsFor(DWORD style, DWORD exStyle, unsigned int dpi) {
     RECT rect{0, 0, 0, 0};
     static const auto adjustForDpi =
         user32Function<AdjustWindowRectExForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
-    if (adjustForDpi != nullptr)
+    if (adjustForDpi != nullptr) {
         adjustForDpi(&rect, style, FALSE, exStyle, dpi);
-    else
+    } else {
         AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    }
     return {-rect.left, -rect.top, rect.right, rect.bottom};
 }
 
@@ -93,8 +99,9 @@ unsigned int windowDpi(HWND window) {
         user32Function<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
     if (getDpiForWindow != nullptr) {
         const UINT dpi = getDpiForWindow(window);
-        if (dpi > 0)
+        if (dpi > 0) {
             return dpi;
+        }
     }
     return HezhangGetDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
 }
@@ -124,8 +131,9 @@ bool Win32Window::open(const std::wstring& title, Point origin, Size size) {
     HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), style, position.x, position.y,
                                   frame.width(), frame.height(), nullptr, nullptr,
                                   GetModuleHandleW(nullptr), this);
-    if (window == nullptr)
+    if (window == nullptr) {
         return false;
+    }
     applyTitleBarTheme(window);
     return onOpened();
 }
@@ -137,8 +145,9 @@ void Win32Window::close() {
         m_window = nullptr;
         DestroyWindow(window);
     }
-    if (g_liveWindows == 0)
+    if (g_liveWindows == 0) {
         unregisterWindowClass();
+    }
 }
 
 void Win32Window::setContent(HWND content) {
@@ -156,8 +165,9 @@ void Win32Window::setContent(HWND content) {
 
 RECT Win32Window::clientRect() const {
     RECT rect{0, 0, 0, 0};
-    if (m_window != nullptr)
+    if (m_window != nullptr) {
         GetClientRect(m_window, &rect);
+    }
     return rect;
 }
 
@@ -172,8 +182,9 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DESTROY:
         m_window = nullptr;
         close();
-        if (m_quitOnClose)
+        if (m_quitOnClose) {
             PostQuitMessage(0);
+        }
         return 0;
     case WM_DPICHANGED: {
         const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -190,8 +201,9 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
         }
         return 0;
     case WM_ACTIVATE:
-        if (m_content != nullptr)
+        if (m_content != nullptr) {
             SetFocus(m_content);
+        }
         return 0;
     case WM_DWMCOLORIZATIONCOLORCHANGED:
         applyTitleBarTheme(window);
@@ -210,17 +222,20 @@ LRESULT CALLBACK Win32Window::windowProc(HWND window, UINT message, WPARAM wpara
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         static const auto enableScaling =
             user32Function<EnableNonClientDpiScalingFn>(L"User32.dll", "EnableNonClientDpiScaling");
-        if (enableScaling != nullptr)
+        if (enableScaling != nullptr) {
             enableScaling(window);
+        }
         self->m_window = window;
         return DefWindowProcW(window, message, wparam, lparam);
     }
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr)
+    if (self == nullptr) {
         return DefWindowProcW(window, message, wparam, lparam);
+    }
     const LRESULT result = self->handleMessage(window, message, wparam, lparam);
-    if (message == WM_NCDESTROY) // the last message: the window must not point at the object
+    if (message == WM_NCDESTROY) { // the last message: the window must not point at the object
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    }
     return result;
 }
 

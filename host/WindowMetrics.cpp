@@ -6,16 +6,18 @@
 namespace hezhang::host {
 
 int mulDiv(int number, int numerator, int denominator) {
-    if (denominator == 0)
+    if (denominator == 0) {
         return -1;
+    }
     const std::int64_t product = std::int64_t(number) * numerator;
     const std::int64_t half = (denominator < 0 ? -std::int64_t(denominator) : denominator) / 2;
     const bool negative = (product < 0) != (denominator < 0);
     const std::int64_t magnitude = ((product < 0 ? -product : product) + half) /
                                    (denominator < 0 ? -std::int64_t(denominator) : denominator);
     const std::int64_t result = negative ? -magnitude : magnitude;
-    if (result > INT_MAX || result < INT_MIN)
+    if (result > INT_MAX || result < INT_MIN) {
         return -1;
+    }
     return int(result);
 }
 

@@ -1,4 +1,4 @@
-#include "CliDriver.h"
+#include "cli/CliDriver.h"
 
 #include "adb/AsyncDelay.h"
 #include "adb/ParsingText.h"
@@ -14,15 +14,17 @@ namespace hezhang {
 namespace {
 
 // An unknown line is echoed back only this far; a script may send anything.
-constexpr qsizetype maxEchoedLength = 200;
+constexpr qsizetype kMaxEchoedLength = 200;
 
 QString echoed(const QString& line) {
-    if (line.size() <= maxEchoedLength)
+    if (line.size() <= kMaxEchoedLength) {
         return line;
+    }
     // Never between the two halves of a surrogate pair.
-    qsizetype cut = maxEchoedLength;
-    if (line.at(cut - 1).isHighSurrogate() && line.at(cut).isLowSurrogate())
+    qsizetype cut = kMaxEchoedLength;
+    if (line.at(cut - 1).isHighSurrogate() && line.at(cut).isLowSurrogate()) {
         --cut;
+    }
     return line.left(cut) + QStringLiteral("…");
 }
 
@@ -31,10 +33,11 @@ QString pairedOnly(const QString& text) {
     QString clean = text; // copied only when a character changes
     for (qsizetype i = 0; i < clean.size(); ++i) {
         if (clean.at(i).isHighSurrogate() && i + 1 < clean.size() &&
-            clean.at(i + 1).isLowSurrogate())
+            clean.at(i + 1).isLowSurrogate()) {
             ++i;
-        else if (clean.at(i).isSurrogate())
+        } else if (clean.at(i).isSurrogate()) {
             clean[i] = QChar(QChar::ReplacementCharacter);
+        }
     }
     return clean;
 }
@@ -43,20 +46,24 @@ QJsonValue pairedOnly(const QJsonValue& value);
 
 QJsonObject pairedOnly(const QJsonObject& object) {
     QJsonObject clean;
-    for (auto it = object.begin(); it != object.end(); ++it)
+    for (auto it = object.begin(); it != object.end(); ++it) {
         clean.insert(pairedOnly(it.key()), pairedOnly(it.value()));
+    }
     return clean;
 }
 
 QJsonValue pairedOnly(const QJsonValue& value) {
-    if (value.isString())
+    if (value.isString()) {
         return pairedOnly(value.toString());
-    if (value.isObject())
+    }
+    if (value.isObject()) {
         return pairedOnly(value.toObject());
+    }
     if (value.isArray()) {
         QJsonArray clean;
-        for (const QJsonValue& item : value.toArray())
+        for (const QJsonValue& item : value.toArray()) {
             clean.append(pairedOnly(item));
+        }
         return clean;
     }
     return value;
@@ -91,8 +98,9 @@ QJsonObject deviceJson(const AdbDevice& d) {
 }
 
 QJsonValue inspectionJson(const std::optional<PhoneInspection>& i) {
-    if (!i)
+    if (!i) {
         return QJsonValue::Null;
+    }
     return QJsonObject{
         {QStringLiteral("device"), deviceJson(i->device)},
         {QStringLiteral("userId"), i->userId},
@@ -108,16 +116,18 @@ QJsonValue inspectionJson(const std::optional<PhoneInspection>& i) {
 }
 
 QJsonValue connectionHintJson(const std::optional<ConnectionHint>& h) {
-    if (!h)
+    if (!h) {
         return QJsonValue::Null;
+    }
     return QJsonObject{{QStringLiteral("kind"), hintKindName(h->kind)},
                        {QStringLiteral("brand"), h->brand ? QJsonValue(phoneBrandName(*h->brand))
                                                           : QJsonValue(QJsonValue::Null)}};
 }
 
 QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
-    if (!f)
+    if (!f) {
         return QJsonValue::Null;
+    }
     const QJsonValue holder =
         f->holder ? QJsonValue(QJsonObject{{QStringLiteral("pid"), f->holder->pid},
                                            {QStringLiteral("program"), f->holder->program}})
@@ -142,18 +152,20 @@ CliDriver::~CliDriver() {
 QJsonObject CliDriver::snapshot() {
     const AssistantController& c = *m_controller;
     QJsonArray devices;
-    for (const AdbDevice& d : c.devices())
+    for (const AdbDevice& d : c.devices()) {
         devices.append(QJsonObject{{QStringLiteral("serial"), maskedSerial(d.serial)},
                                    {QStringLiteral("state"), stateName(d.state)},
                                    {QStringLiteral("adbState"), d.stateWord},
                                    {QStringLiteral("emulator"), d.isEmulator()},
                                    {QStringLiteral("displayName"), d.displayName()}});
+    }
     // Only the lines added since the previous object (the log itself keeps the last 80).
     const qint64 fresh = std::min<qint64>(c.logLinesAppended() - m_logSeen, c.logLines().size());
     m_logSeen = c.logLinesAppended();
     QJsonArray log;
-    for (qsizetype i = c.logLines().size() - fresh; i < c.logLines().size(); ++i)
+    for (qsizetype i = c.logLines().size() - fresh; i < c.logLines().size(); ++i) {
         log.append(c.logLines().at(i));
+    }
     return QJsonObject{
         {QStringLiteral("stage"), stageName(c.stage())},
         {QStringLiteral("busy"), c.busy()},
@@ -191,8 +203,9 @@ void CliDriver::endOfInput() {
 
 QCoro::Task<> CliDriver::waitUntilIdle() {
     // Background passes set busy without notifying, so poll briefly instead of observing.
-    while (m_controller->busy())
+    while (m_controller->busy()) {
         co_await asyncDelay(std::chrono::milliseconds(20));
+    }
 }
 
 QCoro::Task<> CliDriver::run() {
@@ -203,13 +216,16 @@ QCoro::Task<> CliDriver::run() {
             co_await m_inputArrived->wait();
             continue;
         }
-        if (m_pending.isEmpty())
+        if (m_pending.isEmpty()) {
             break; // end of input
+        }
         const QString line = m_pending.takeFirst().trimmed();
-        if (line.isEmpty())
+        if (line.isEmpty()) {
             continue;
-        if (line == QLatin1String("quit"))
+        }
+        if (line == QLatin1String("quit")) {
             break;
+        }
         co_await waitUntilIdle();
         co_await execute(line);
     }

@@ -1,4 +1,4 @@
-#include "AssistantController.h"
+#include "core/AssistantController.h"
 
 #include <QTimer>
 
@@ -32,8 +32,9 @@ QString AssistantController::diagnosticText() const {
 }
 
 int AssistantController::addObserver(Observer observer) {
-    if (m_disposed)
+    if (m_disposed) {
         return 0;
+    }
     const int id = m_nextObserverId++;
     m_observers.emplace_back(id, std::move(observer));
     return id;
@@ -44,48 +45,57 @@ void AssistantController::removeObserver(int id) {
 }
 
 void AssistantController::notifyObservers() {
-    if (m_disposed)
+    if (m_disposed) {
         return;
+    }
     // An observer may register or leave while being called: walk a snapshot, skip the gone.
     const auto snapshot = m_observers;
     for (const auto& [id, observer] : snapshot) {
         const bool stillThere = std::any_of(m_observers.begin(), m_observers.end(),
                                             [id](const auto& entry) { return entry.first == id; });
-        if (stillThere && !m_disposed)
+        if (stillThere && !m_disposed) {
             observer();
+        }
     }
 }
 
 void AssistantController::setStage(AssistantStage stage) {
-    if (m_disposed || stage == m_stage)
+    if (m_disposed || stage == m_stage) {
         return;
-    if (stage != AssistantStage::failure)
+    }
+    if (stage != AssistantStage::failure) {
         m_interruptedStage.reset();
+    }
     m_stage = stage;
     notifyObservers();
 }
 
 void AssistantController::setBusy(bool busy, bool notify) {
-    if (m_disposed || busy == m_busy)
+    if (m_disposed || busy == m_busy) {
         return;
+    }
     m_busy = busy;
-    if (notify)
+    if (notify) {
         notifyObservers();
+    }
 }
 
 void AssistantController::enterFailure(const AssistantFailure& failure) {
-    if (m_disposed)
+    if (m_disposed) {
         return;
+    }
     m_failure = failure;
-    if (m_stage != AssistantStage::failure)
+    if (m_stage != AssistantStage::failure) {
         m_interruptedStage = m_stage;
+    }
     m_stage = AssistantStage::failure;
     notifyObservers();
 }
 
 QCoro::Task<> AssistantController::initialize() {
-    if (m_disposed || m_busy)
+    if (m_disposed || m_busy) {
         co_return;
+    }
     const auto self = shared_from_this();
     setBusy(true);
     setStage(AssistantStage::initializing);
@@ -102,8 +112,9 @@ QCoro::Task<> AssistantController::initialize() {
         setBusy(false);
         throw;
     }
-    if (error)
+    if (error) {
         enterFailure(classifyFailure(*error, /*startup=*/true));
+    }
     setBusy(false);
 }
 
@@ -120,8 +131,9 @@ void AssistantController::dispose() {
     }
     m_observers.clear();
     // No adb child outlives the controller; the operations that awaited them end silently.
-    if (m_client)
+    if (m_client) {
         m_client->dispose();
+    }
 }
 
 bool AssistantController::hasBackgroundTimer() const {

@@ -1,4 +1,4 @@
-#include "AssistantTypes.h"
+#include "core/AssistantTypes.h"
 
 namespace hezhang {
 

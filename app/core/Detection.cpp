@@ -1,5 +1,5 @@
 // Finding phones, choosing the stage they call for, and inspecting the chosen one.
-#include "AssistantController.h"
+#include "core/AssistantController.h"
 
 #include "adb/InspectionParsing.h"
 
@@ -29,8 +29,9 @@ QString orUnknown(const std::optional<QString>& text) {
 } // namespace
 
 QCoro::Task<> AssistantController::detect(bool manual) {
-    if (m_disposed || m_busy)
+    if (m_disposed || m_busy) {
         co_return;
+    }
     const auto self = shared_from_this();
     const AssistantStage before = m_stage;
     if (manual) {
@@ -52,10 +53,11 @@ QCoro::Task<> AssistantController::detect(bool manual) {
         throw;
     }
     if (error) {
-        if (manual)
+        if (manual) {
             enterFailure(classifyFailure(*error));
-        else
+        } else {
             appendLog(kBackgroundFailed + error->message());
+        }
     } else if (!manual && m_client->listingStartedServer()) {
         noteServerRestart();
     }
@@ -63,16 +65,19 @@ QCoro::Task<> AssistantController::detect(bool manual) {
 }
 
 QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
-    if (m_disposed)
+    if (m_disposed) {
         co_return;
+    }
     const qint64 g = ++m_generation;
     m_failure.reset();
-    if (manual)
+    if (manual) {
         setStage(AssistantStage::scanning);
+    }
 
     const QList<AdbDevice> listed = co_await m_client->listDevices();
-    if (!isCurrent(g))
+    if (!isCurrent(g)) {
         co_return;
+    }
     // adb answers: from now on every waiting stage is watched, however start-up went.
     startBackgroundLoop();
     m_devices = listed;
@@ -82,14 +87,16 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     std::optional<ConnectionHint> hint;
     if (listed.isEmpty()) {
         hint = co_await scanConnectionHint();
-        if (!isCurrent(g))
+        if (!isCurrent(g)) {
             co_return;
+        }
     }
     const bool hintChanged = hint != m_connectionHint;
     m_connectionHint = hint;
-    if (hintChanged && hint)
+    if (hintChanged && hint) {
         appendLog(kUsbHint + hintKindName(hint->kind) +
                   (hint->brand ? QStringLiteral("，") + phoneBrandName(*hint->brand) : QString()));
+    }
     const AssistantStage stageBefore = m_stage;
 
     if (manual || !m_pinnedSerial) {
@@ -101,25 +108,28 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
         bool unauthorized = false;
         bool offline = false;
         for (const AdbDevice& d : listed) {
-            if (phoneListed && d.isEmulator())
+            if (phoneListed && d.isEmulator()) {
                 continue;
-            if (d.state == AdbDeviceState::ready)
+            }
+            if (d.state == AdbDeviceState::ready) {
                 ready.append(d);
+            }
             unauthorized = unauthorized || d.state == AdbDeviceState::unauthorized;
             offline = offline || d.state == AdbDeviceState::offline;
         }
-        if (ready.size() >= 2)
+        if (ready.size() >= 2) {
             setStage(AssistantStage::chooseDevice);
-        else if (ready.size() == 1)
+        } else if (ready.size() == 1) {
             co_await selectDevice(ready.first(), g);
-        else if (unauthorized)
+        } else if (unauthorized) {
             setStage(AssistantStage::phoneConfirmationRequired);
-        else if (offline)
+        } else if (offline) {
             setStage(AssistantStage::connectionUnstable);
-        else if (!listed.isEmpty())
+        } else if (!listed.isEmpty()) {
             setStage(AssistantStage::unsupportedDeviceState);
-        else
+        } else {
             setStage(AssistantStage::noDevice);
+        }
     } else {
         // A background pass after a revoke that could not proceed waits for that one phone.
         const auto pinned = std::find_if(listed.begin(), listed.end(), [this](const AdbDevice& d) {
@@ -133,23 +143,26 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
         }
     }
     // The panel shows the hint: a new one must reach it even when the stage stayed.
-    if (hintChanged && isCurrent(g) && m_stage == stageBefore)
+    if (hintChanged && isCurrent(g) && m_stage == stageBefore) {
         notifyObservers();
+    }
 }
 
 QCoro::Task<std::optional<ConnectionHint>> AssistantController::scanConnectionHint() {
     const auto self = shared_from_this();
     const QList<UsbBusDevice> bus = co_await scanOffThread(m_usbScan, kUsbScanLimit);
     std::optional<ConnectionHint> hint = connectionHintFor(bus, m_usbWindowsRungs);
-    if (hint && hint->kind == ConnectionHintKind::otherProgram)
+    if (hint && hint->kind == ConnectionHintKind::otherProgram) {
         hint->portHolder = adbPortHolderForHint();
+    }
     co_return hint;
 }
 
 std::optional<QString> AssistantController::adbPortHolderForHint() {
     const std::optional<PortHolder> holder = portHolder();
-    if (!holder)
+    if (!holder) {
         return std::nullopt;
+    }
     return maskSensitive(holder->program + QStringLiteral("（进程 ") +
                          QString::number(holder->pid) + QStringLiteral("）"));
 }
@@ -160,20 +173,22 @@ void AssistantController::setUsbBus(UsbBusScan scan, bool windowsRungs) {
 }
 
 void AssistantController::applyDeviceState(const std::optional<AdbDevice>& device) {
-    if (!device)
+    if (!device) {
         setStage(AssistantStage::noDevice);
-    else if (device->state == AdbDeviceState::unauthorized)
+    } else if (device->state == AdbDeviceState::unauthorized) {
         setStage(AssistantStage::phoneConfirmationRequired);
-    else if (device->state == AdbDeviceState::offline)
+    } else if (device->state == AdbDeviceState::offline) {
         setStage(AssistantStage::connectionUnstable);
-    else
+    } else {
         setStage(AssistantStage::unsupportedDeviceState);
+    }
 }
 
 QCoro::Task<> AssistantController::selectDevice(AdbDevice device,
                                                 std::optional<qint64> generation) {
-    if (m_disposed || (m_busy && !generation))
+    if (m_disposed || (m_busy && !generation)) {
         co_return;
+    }
     const auto self = shared_from_this();
     const bool ownsBusy = !generation;
     qint64 g = 0;
@@ -189,13 +204,15 @@ QCoro::Task<> AssistantController::selectDevice(AdbDevice device,
     try {
         // A stale retry rethrows the first error, which is dropped below.
         const PhoneInspection result = co_await inspectWithRetry(device, g);
-        if (isCurrent(g))
+        if (isCurrent(g)) {
             applyInspection(result);
+        }
     } catch (const AdbException& e) {
         error = e;
     } catch (...) {
-        if (ownsBusy)
+        if (ownsBusy) {
             setBusy(false);
+        }
         throw;
     }
     if (error && m_generation == g) { // a stale call drops its error
@@ -206,8 +223,9 @@ QCoro::Task<> AssistantController::selectDevice(AdbDevice device,
             enterFailure(classifyFailure(*error));
         }
     }
-    if (ownsBusy)
+    if (ownsBusy) {
         setBusy(false);
+    }
 }
 
 void AssistantController::recordInspection(const PhoneInspection& inspection) {
@@ -233,63 +251,73 @@ void AssistantController::applyVerdict(const PhoneInspection& inspection,
               QStringLiteral("，兼容=") +
               (verdict.compatible ? QStringLiteral("true") : QStringLiteral("false")) +
               QStringLiteral("，") + verdict.reason);
-    if (!verdict.compatible || !inspection.declaresPermission)
+    if (!verdict.compatible || !inspection.declaresPermission) {
         setStage(AssistantStage::appNeedsUpdate);
-    else if (inspection.permission == PermissionStatus::granted)
+    } else if (inspection.permission == PermissionStatus::granted) {
         setStage(AssistantStage::alreadyFixed);
-    else
+    } else {
         setStage(AssistantStage::ready);
+    }
 }
 
 void AssistantController::startBackgroundLoop() {
-    if (m_disposed || m_backgroundTimer)
+    if (m_disposed || m_backgroundTimer) {
         return;
+    }
     m_backgroundTimer = std::make_unique<QTimer>();
     m_backgroundTimer->setInterval(backgroundPollInterval);
     const std::weak_ptr<AssistantController> weak = weak_from_this();
     QObject::connect(m_backgroundTimer.get(), &QTimer::timeout, [weak] {
-        if (const auto self = weak.lock())
+        if (const auto self = weak.lock()) {
             self->onBackgroundTick();
+        }
     });
     m_backgroundTimer->start(); // until the tracker runs
-    if (!m_deviceEvents)
+    if (!m_deviceEvents) {
         return;
+    }
     m_tracker = std::make_unique<DeviceTracker>(
         m_client->toolchain(), DeviceTracker::Callbacks{[weak] {
                                                             const auto self = weak.lock();
                                                             return !self || self->onDeviceEvent();
                                                         },
                                                         [weak](bool running) {
-                                                            if (const auto self = weak.lock())
+                                                            if (const auto self = weak.lock()) {
                                                                 self->onTrackerRunning(running);
+                                                            }
                                                         }});
     m_tracker->start();
 }
 
 void AssistantController::onTrackerRunning(bool running) {
-    if (m_disposed || !m_backgroundTimer)
+    if (m_disposed || !m_backgroundTimer) {
         return;
+    }
     if (running) {
         m_backgroundTimer->stop();
         return;
     }
     m_backgroundTimer->start();
-    if (!std::exchange(m_trackerFailureLogged, true))
+    if (!std::exchange(m_trackerFailureLogged, true)) {
         appendLog(kTrackerUnavailable);
+    }
 }
 
 bool AssistantController::onDeviceEvent() {
-    if (m_disposed)
+    if (m_disposed) {
         return true;
-    if (m_busy)
+    }
+    if (m_busy) {
         return false; // offered again shortly: a pass under way may have missed this change
+    }
     onBackgroundTick();
     return true;
 }
 
 void AssistantController::onBackgroundTick() {
-    if (m_disposed || m_busy || !isWaitingStage(m_stage))
+    if (m_disposed || m_busy || !isWaitingStage(m_stage)) {
         return;
+    }
     detect(false); // runs on by itself; the tick does not wait for it
 }
 

@@ -1,5 +1,5 @@
 // Turning phone-link errors into user-facing failures, and the masked diagnostic log.
-#include "AssistantController.h"
+#include "core/AssistantController.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,8 +48,9 @@ AssistantFailure failureFor(AssistantErrorCode code, const QString& detail) {
 
 bool containsAny(const QString& text, std::initializer_list<const char*> words) {
     for (const char* word : words) {
-        if (text.contains(QLatin1String(word)))
+        if (text.contains(QLatin1String(word))) {
             return true;
+        }
     }
     return false;
 }
@@ -96,8 +97,9 @@ AssistantFailure AssistantController::classifyFailure(const AdbException& e, boo
     if (e.timedOut()) {
         code = AssistantErrorCode::timeout;
         // A start-up that hangs while another program sits on adb's port is that program's doing.
-        if (startup && (holder = portHolder()))
+        if (startup && (holder = portHolder())) {
             code = AssistantErrorCode::adbServerFailed;
+        }
     } else if (namesServerTrouble(lower)) {
         code = AssistantErrorCode::adbServerFailed;
         holder = portHolder();
@@ -122,8 +124,9 @@ AssistantFailure AssistantController::classifyFailure(const AdbException& e, boo
 
 AssistantFailure AssistantController::withHolder(AssistantFailure failure,
                                                  const std::optional<PortHolder>& holder) {
-    if (!holder)
+    if (!holder) {
         return failure;
+    }
     const QString line = holderLine(*holder);
     appendLog(line);
     failure.detail = failure.detail.isEmpty()
@@ -143,8 +146,9 @@ std::optional<PortHolder> AssistantController::portHolder() {
         m_portHolderFinder ? m_portHolderFinder() : findPortHolder(adbServerPort());
     // Our own server on the port is not a rival.
     if (holder && m_client && m_client->toolchain().isLocated() &&
-        samePath(holder->program, m_client->toolchain().executable()))
+        samePath(holder->program, m_client->toolchain().executable())) {
         return std::nullopt;
+    }
     return holder;
 }
 
@@ -155,8 +159,9 @@ void AssistantController::noteServerRestart() {
     const auto now = m_clock();
     m_serverRestarts.push_back(now);
     std::erase_if(m_serverRestarts, [&](const auto& moment) { return now - moment > window; });
-    if (m_serverRestarts.size() <= 2)
+    if (m_serverRestarts.size() <= 2) {
         return;
+    }
     m_serverRestarts.clear();
     const QString detail = maskSensitive(QStringLiteral("* daemon not running; starting now"));
     appendLog(QStringLiteral("操作失败：") + detail);
@@ -180,14 +185,16 @@ QString AssistantController::maskSensitive(const QString& text) const {
     // cannot leave part of the longer one readable.
     QStringList serials;
     for (const AdbDevice& device : m_devices) {
-        if (!device.serial.isEmpty())
+        if (!device.serial.isEmpty()) {
             serials.append(device.serial);
+        }
     }
     std::stable_sort(serials.begin(), serials.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     QString masked = text;
-    for (const QString& serial : serials)
+    for (const QString& serial : serials) {
         masked.replace(serial, maskedSerial(serial));
+    }
     return maskedUserFolders(masked).trimmed();
 }
 
@@ -198,18 +205,21 @@ QString AssistantController::formatTimestamp(std::chrono::system_clock::time_poi
     const int extraMicros = int(micros - millis * 1000);
     QString text =
         QDateTime::fromMSecsSinceEpoch(millis).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (extraMicros != 0)
+    if (extraMicros != 0) {
         text += QStringLiteral("%1").arg(extraMicros, 3, 10, QLatin1Char('0'));
+    }
     return text;
 }
 
 void AssistantController::appendLog(const QString& text) {
-    if (m_disposed)
+    if (m_disposed) {
         return;
+    }
     m_logLines.append(formatTimestamp(m_clock()) + QStringLiteral("  ") + maskSensitive(text));
     ++m_logLinesAppended;
-    while (m_logLines.size() > maxLogLines)
+    while (m_logLines.size() > maxLogLines) {
         m_logLines.removeFirst();
+    }
 }
 
 } // namespace hezhang

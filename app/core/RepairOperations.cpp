@@ -1,6 +1,6 @@
 // The two operations that change the phone: grant (repair) and revoke, each after
 // re-finding and re-inspecting the very phone and user the user just saw.
-#include "AssistantController.h"
+#include "core/AssistantController.h"
 
 #include "adb/AsyncDelay.h"
 #include "adb/InspectionParsing.h"
@@ -41,8 +41,9 @@ PhoneInspection withPermission(const PhoneInspection& fresh, PermissionStatus st
 // A refusal on a Xiaomi phone is most likely its security switch, which takes effect only once
 // the cable has been plugged in again.
 AssistantFailure withSecuritySwitchAdvice(AssistantFailure failure, const PhoneInspection& phone) {
-    if (failure.code == AssistantErrorCode::grantRejected && securitySwitchMayBlockGrant(phone))
+    if (failure.code == AssistantErrorCode::grantRejected && securitySwitchMayBlockGrant(phone)) {
         failure.message = kSecuritySwitchAdvice;
+    }
     return failure;
 }
 
@@ -57,8 +58,9 @@ QCoro::Task<> AssistantController::revoke() {
 }
 
 QCoro::Task<> AssistantController::changePermission(bool revoking) {
-    if (m_disposed || m_busy || !m_inspection)
+    if (m_disposed || m_busy || !m_inspection) {
         co_return;
+    }
     const auto self = shared_from_this();
     const PhoneInspection previous = *m_inspection;
     const qint64 g = ++m_generation;
@@ -71,12 +73,14 @@ QCoro::Task<> AssistantController::changePermission(bool revoking) {
             setStage(revoking ? AssistantStage::revoking : AssistantStage::fixing);
             // The change and its read-back travel together.
             PermissionStatus status = PermissionStatus::unknown;
-            if (revoking)
+            if (revoking) {
                 status = co_await m_client->revokePermission(fresh->device.serial, fresh->userId);
-            else
+            } else {
                 status = co_await m_client->grantPermission(fresh->device.serial, fresh->userId);
-            if (isCurrent(g))
+            }
+            if (isCurrent(g)) {
                 finishPermissionChange(*fresh, status, revoking);
+            }
         }
     } catch (const AdbException& e) {
         error = e;
@@ -86,8 +90,9 @@ QCoro::Task<> AssistantController::changePermission(bool revoking) {
     }
     if (error) {
         if (isUnauthorizedError(*error)) {
-            if (revoking && !m_disposed)
+            if (revoking && !m_disposed) {
                 m_pinnedSerial = previous.device.serial;
+            }
             appendLog(revoking ? kRevokeReauthorize : kReauthorize);
             setStage(AssistantStage::phoneConfirmationRequired);
         } else {
@@ -102,8 +107,9 @@ QCoro::Task<> AssistantController::changePermission(bool revoking) {
 void AssistantController::finishPermissionChange(const PhoneInspection& fresh,
                                                  PermissionStatus status, bool revoking) {
     if (revoking) {
-        if (status != PermissionStatus::denied)
+        if (status != PermissionStatus::denied) {
             throw AdbException(kRevokeNotVerified + statusName(status));
+        }
         m_inspection = withPermission(fresh, PermissionStatus::denied);
         appendLog(kRevokeDone);
         m_pinnedSerial.reset();
@@ -122,8 +128,9 @@ QCoro::Task<std::optional<PhoneInspection>>
 AssistantController::precheckTarget(PhoneInspection previous, qint64 generation, bool forRevoke) {
     setStage(AssistantStage::checkingPhone);
     const QList<AdbDevice> listed = co_await m_client->listDevices();
-    if (!isCurrent(generation))
+    if (!isCurrent(generation)) {
         co_return std::nullopt;
+    }
     m_devices = listed;
 
     std::optional<AdbDevice> target;
@@ -147,8 +154,9 @@ AssistantController::precheckTarget(PhoneInspection previous, qint64 generation,
     }
 
     const PhoneInspection fresh = co_await inspectWithRetry(*target, generation);
-    if (!isCurrent(generation))
+    if (!isCurrent(generation)) {
         co_return std::nullopt;
+    }
     recordInspection(fresh);
 
     const VersionVerdict verdict = evaluateVersion(fresh.versionName, fresh.versionCode);
@@ -156,12 +164,14 @@ AssistantController::precheckTarget(PhoneInspection previous, qint64 generation,
     const bool eligible = fresh.installed && fresh.declaresPermission && verdict.compatible;
     const bool alreadyDone =
         fresh.permission == (forRevoke ? PermissionStatus::denied : PermissionStatus::granted);
-    if (userChanged)
+    if (userChanged) {
         appendLog(QStringLiteral("操作前检测到手机用户已切换：") +
                   QString::number(previous.userId) + QStringLiteral(" → ") +
                   QString::number(fresh.userId) + QStringLiteral("，需要重新确认"));
-    if (!userChanged && eligible && !alreadyDone)
+    }
+    if (!userChanged && eligible && !alreadyDone) {
         co_return fresh;
+    }
     // Show the phone as it is now; the user starts the operation again from there.
     applyVerdict(fresh, verdict);
     co_return std::nullopt;
@@ -173,14 +183,16 @@ QCoro::Task<PhoneInspection> AssistantController::inspectWithRetry(AdbDevice dev
     try {
         co_return co_await m_client->inspect(device);
     } catch (const AdbException& e) {
-        if (!isTransientLinkError(e))
+        if (!isTransientLinkError(e)) {
             throw;
+        }
         first = e;
     }
     appendLog(kRetrying);
     co_await asyncDelay(transientRetryDelay);
-    if (!isCurrent(generation))
+    if (!isCurrent(generation)) {
         throw *first;
+    }
     co_return co_await m_client->inspect(device); // never a third attempt
 }
 

@@ -141,8 +141,9 @@ void Dot::setOpacity(qreal opacity) {
     // Repaint only when the drawn alpha changes.
     const bool visible = qRound(opacity * 255) != qRound(m_opacity * 255);
     m_opacity = opacity;
-    if (visible)
+    if (visible) {
         update();
+    }
 }
 
 QSize Dot::sizeHint() const {

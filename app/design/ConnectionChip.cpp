@@ -32,14 +32,16 @@ public:
 
     void add(PulsingDot* dot) {
         m_dots.push_back(dot);
-        if (!m_timer.isActive())
+        if (!m_timer.isActive()) {
             m_timer.start();
+        }
     }
 
     void remove(PulsingDot* dot) {
         std::erase(m_dots, dot);
-        if (m_dots.empty())
+        if (m_dots.empty()) {
             m_timer.stop();
+        }
     }
 
 private:
@@ -48,8 +50,9 @@ private:
         m_timer.setTimerType(Qt::CoarseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const auto dots = m_dots; // a repaint may not change the list, but stay safe
-            for (PulsingDot* dot : dots)
+            for (PulsingDot* dot : dots) {
                 dot->tick();
+            }
         });
     }
 
@@ -60,8 +63,9 @@ private:
 PulsingDot::PulsingDot(PaletteColor color, QWidget* parent) : Dot(color, kDiameter, parent) {}
 
 PulsingDot::~PulsingDot() {
-    if (m_running)
+    if (m_running) {
         PulseTicker::instance().remove(this);
+    }
 }
 
 void PulsingDot::setBackdrop(PaletteColor backdrop) {

@@ -110,7 +110,7 @@ CopiedToast* CopiedToast::showIn(QWidget* anyWidget) {
     toast->raise();
     passPointerThrough(toast);
     // Precise: a coarse timer may fire up to 5 % early.
-    QTimer::singleShot(lifetimeMs, Qt::PreciseTimer, toast, [toast] { discardLater(toast); });
+    QTimer::singleShot(kLifetimeMs, Qt::PreciseTimer, toast, [toast] { discardLater(toast); });
     return toast;
 }
 

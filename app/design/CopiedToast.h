@@ -29,7 +29,7 @@ private:
 class CopiedToast : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int lifetimeMs = 2000;
+    static constexpr int kLifetimeMs = 2000;
 
     // Shows a new chip in the window of `anyWidget`.
     static CopiedToast* showIn(QWidget* anyWidget);

@@ -1,4 +1,4 @@
-#include "BrandGuide.h"
+#include "guide/BrandGuide.h"
 
 namespace hezhang {
 
@@ -133,8 +133,9 @@ const std::array<BrandGuide, 7>& brandGuides() {
 
 const BrandGuide& guideFor(PhoneBrand brand) {
     for (const BrandGuide& guide : brandGuides()) {
-        if (guide.brand == brand)
+        if (guide.brand == brand) {
             return guide;
+        }
     }
     // Only reachable with a value outside the enumeration; the generic guide is the safe answer.
     return brandGuides().back();

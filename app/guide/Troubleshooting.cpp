@@ -1,4 +1,4 @@
-#include "Troubleshooting.h"
+#include "guide/Troubleshooting.h"
 
 #include <algorithm>
 
@@ -87,10 +87,12 @@ std::optional<BrandPermissionHint> brandPermissionHint(PhoneBrand brand,
         return xiaomiHint();
     case PhoneBrand::oppo: {
         // OnePlus and realme arrive here too; an unrecognised system gets the classic advice.
-        if (!rom || rom->name != QLatin1String("ColorOS"))
+        if (!rom || rom->name != QLatin1String("ColorOS")) {
             return oppoHint();
-        if (rom->majorVersion.value_or(0) <= 15)
+        }
+        if (rom->majorVersion.value_or(0) <= 15) {
             return oppoHint();
+        }
         return colorOsHint(romLabel(*rom));
     }
     case PhoneBrand::vivo:
@@ -123,16 +125,18 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
     case AssistantErrorCode::adbUnavailable:
     case AssistantErrorCode::adbServerFailed: {
         QStringList steps;
-        if (code == AssistantErrorCode::adbServerFailed && !holderFileName.isEmpty())
+        if (code == AssistantErrorCode::adbServerFailed && !holderFileName.isEmpty()) {
             steps.append(QStringLiteral("退出 ") + holderFileName +
                          QStringLiteral(" 或它所属的手机软件"));
+        }
         steps.append(QStringLiteral("关闭并重新打开禾账 Ridi 助手"));
         steps.append(QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们"));
         return steps;
     }
     case AssistantErrorCode::grantRejected:
-        if (hint)
+        if (hint) {
             return hint->steps;
+        }
         return {
             QStringLiteral("确认开发者选项中的 USB 调试仍然开启"),
             QStringLiteral("保持手机解锁，并在手机上允许这台电脑调试"),
@@ -140,8 +144,9 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
         };
     case AssistantErrorCode::verificationFailed: {
         QStringList steps{QStringLiteral("保持手机解锁和数据线连接")};
-        if (hint)
+        if (hint) {
             steps.append(QStringLiteral("确认") + hint->setting + QStringLiteral("仍然开启"));
+        }
         steps.append(QStringLiteral("返回助手后重新执行修复"));
         return steps;
     }

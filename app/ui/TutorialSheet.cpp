@@ -93,7 +93,7 @@ BrandTabBar::BrandTabBar(PhoneBrand selected, bool compact,
     QWidget* holder = this;
     QBoxLayout* tabsLayout = nullptr;
     if (compact) {
-        setFixedHeight(compactHeight);
+        setFixedHeight(kCompactHeight);
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 1); // above the bottom line
         m_strip = new ScrollArea(Qt::Horizontal);
@@ -103,7 +103,7 @@ BrandTabBar::BrandTabBar(PhoneBrand selected, bool compact,
         tabsLayout->setContentsMargins(kBarPadding, 0, kBarPadding, 0);
         tabsLayout->setSpacing(2);
     } else {
-        setFixedWidth(wideWidth);
+        setFixedWidth(kWideWidth);
         tabsLayout = new QVBoxLayout(this);
         tabsLayout->setContentsMargins(kBarPadding, 14, kBarPadding + 1, kBarPadding);
         tabsLayout->setSpacing(2);
@@ -228,7 +228,7 @@ QWidget* BrandGuideView::buildGuide(PhoneBrand brand) {
         // After the next frame, so the opened list has begun to take its place.
         QTimer::singleShot(0, section, [this, section] {
             if (section != nullptr && m_area->widget() == section->parentWidget()) {
-                m_area->animateToEnd(helpScrollMs);
+                m_area->animateToEnd(kHelpScrollMs);
             }
         });
     });
@@ -262,19 +262,19 @@ void BrandGuideView::setCompact(bool compact) {
 
 void BrandGuideView::arrange() {
     if (m_compact) {
-        m_tabBar->setGeometry(0, 0, width(), BrandTabBar::compactHeight);
-        m_area->setGeometry(0, BrandTabBar::compactHeight, width(),
-                            qMax(0, height() - BrandTabBar::compactHeight));
+        m_tabBar->setGeometry(0, 0, width(), BrandTabBar::kCompactHeight);
+        m_area->setGeometry(0, BrandTabBar::kCompactHeight, width(),
+                            qMax(0, height() - BrandTabBar::kCompactHeight));
     } else {
-        m_tabBar->setGeometry(0, 0, BrandTabBar::wideWidth, height());
-        m_area->setGeometry(BrandTabBar::wideWidth, 0, qMax(0, width() - BrandTabBar::wideWidth),
+        m_tabBar->setGeometry(0, 0, BrandTabBar::kWideWidth, height());
+        m_area->setGeometry(BrandTabBar::kWideWidth, 0, qMax(0, width() - BrandTabBar::kWideWidth),
                             height());
     }
 }
 
 void BrandGuideView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool compact = width() < wideFrom;
+    const bool compact = width() < kWideFrom;
     if (compact != m_compact) {
         setCompact(compact);
     } else {

@@ -41,8 +41,8 @@ private:
 class BrandTabBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int wideWidth = 160;
-    static constexpr int compactHeight = 48;
+    static constexpr int kWideWidth = 160;
+    static constexpr int kCompactHeight = 48;
 
     BrandTabBar(PhoneBrand selected, bool compact, std::function<void(PhoneBrand)> onSelect,
                 QWidget* parent = nullptr);
@@ -76,8 +76,8 @@ public:
 class BrandGuideView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int wideFrom = 600;
-    static constexpr int helpScrollMs = 180;
+    static constexpr int kWideFrom = 600;
+    static constexpr int kHelpScrollMs = 180;
 
     explicit BrandGuideView(PhoneBrand initialBrand, QWidget* parent = nullptr);
 

@@ -12,8 +12,9 @@ namespace hezhang::test {
 // this header, so a benchmark started by hand finds the fixtures as well.
 inline QString sourceRoot() {
     const QString root = qEnvironmentVariable("HEZHANG_SOURCE_DIR");
-    if (!root.isEmpty())
+    if (!root.isEmpty()) {
         return root;
+    }
     return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
                            QStringLiteral("/../.."));
 }
@@ -21,8 +22,9 @@ inline QString sourceRoot() {
 // A file under tests/fixtures, exactly as stored (line ends included); null when unreadable.
 inline QString fixtureText(const QString& relativePath) {
     QFile file(sourceRoot() + QStringLiteral("/tests/fixtures/") + relativePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return {};
+    }
     return QString::fromUtf8(file.readAll());
 }
 

@@ -11,15 +11,17 @@ namespace {
 // "serial/state/model" per device, "; " between devices: one readable line per listing.
 QString summary(const QList<AdbDevice>& devices) {
     QStringList parts;
-    for (const AdbDevice& d : devices)
+    for (const AdbDevice& d : devices) {
         parts.append(d.serial + QLatin1Char('/') + stateName(d.state) + QLatin1Char('/') + d.model);
+    }
     return parts.join(QStringLiteral("; "));
 }
 
 // "ColorOS 15", "MIUI -" for a family without a number, "none" when nothing is recognised.
 QString romSummary(const std::optional<RomInfo>& rom) {
-    if (!rom)
+    if (!rom) {
         return QStringLiteral("none");
+    }
     return rom->name + QLatin1Char(' ') +
            (rom->majorVersion ? QString::number(*rom->majorVersion) : QStringLiteral("-"));
 }

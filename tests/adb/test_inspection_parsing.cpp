@@ -37,7 +37,7 @@ QString dumpText(const QString& source) {
     return source.startsWith(QLatin1Char('@')) ? test::fixtureText(source.mid(1)) : source;
 }
 
-const QString W = QStringLiteral("android.permission.WRITE_SECURE_SETTINGS");
+const QString kWrite = QStringLiteral("android.permission.WRITE_SECURE_SETTINGS");
 
 } // namespace
 
@@ -91,8 +91,9 @@ private Q_SLOTS:
         QFETCH(QStringList, sections);
         QStringList found;
         for (const ShellSection& s :
-             splitShellAnswer(answer, QStringLiteral("__hezhang_exit_5eed:")))
+             splitShellAnswer(answer, QStringLiteral("__hezhang_exit_5eed:"))) {
             found.append(s.output + QLatin1Char('|') + QString::number(s.status));
+        }
         QCOMPARE(found, sections);
     }
 
@@ -183,7 +184,7 @@ private Q_SLOTS:
             << "4.5.1-beta"
             << "1212" << false;
         QTest::newRow("name with nothing after it") << "versionName=\n" << kNone << kNone << false;
-        QTest::newRow("permission named anywhere") << W << kNone << kNone << true;
+        QTest::newRow("permission named anywhere") << kWrite << kNone << kNone << true;
         QTest::newRow("name stops at Unicode white space")
             << QStringLiteral("versionName=4.5.3\u00a0(beta)\u3000x") << "4.5.3" << kNone << false;
     }
@@ -260,44 +261,46 @@ private Q_SLOTS:
 
         QTest::newRow("empty dump") << "" << qint64(0) << "unknown";
         QTest::newRow("userId line beats the section")
-            << "User 10:\n  " + W + ": granted=true\n" + W + ": granted=false, userId=10\n"
+            << "User 10:\n  " + kWrite + ": granted=true\n" + kWrite +
+                   ": granted=false, userId=10\n"
             << qint64(10) << "denied";
         QTest::newRow("another user's line is not the owner's")
-            << W + ": granted=true, userId=10\n" + W + ": granted=false\n"
+            << kWrite + ": granted=true, userId=10\n" + kWrite + ": granted=false\n"
             << qint64(0) << "denied";
-        QTest::newRow("only another user's line") << W + ": granted=true, userId=10\n"
+        QTest::newRow("only another user's line") << kWrite + ": granted=true, userId=10\n"
                                                   << qint64(0) << "unknown";
         QTest::newRow("userId beyond 64 bits matches nobody")
-            << W + ": granted=true, userId=99999999999999999999\n"
+            << kWrite + ": granted=true, userId=99999999999999999999\n"
             << qint64(0) << "unknown";
-        QTest::newRow("section without indentation") << "User 10:\n" + W + ": granted=true\n"
+        QTest::newRow("section without indentation") << "User 10:\n" + kWrite + ": granted=true\n"
                                                      << qint64(10) << "granted";
-        QTest::newRow("User 1 is not User 10") << "  User 10:\n    " + W + ": granted=true\n"
+        QTest::newRow("User 1 is not User 10") << "  User 10:\n    " + kWrite + ": granted=true\n"
                                                << qint64(1) << "unknown";
         QTest::newRow("header must start its line")
-            << "  queries of User 10: x\n    " + W + ": granted=true\n"
+            << "  queries of User 10: x\n    " + kWrite + ": granted=true\n"
             << qint64(10) << "unknown";
         QTest::newRow("section ends at the next user")
-            << "  User 10: installed=true\n    gids=[3003]\n  User 11: installed=true\n    " + W +
-                   ": granted=true\n"
+            << "  User 10: installed=true\n    gids=[3003]\n  User 11: installed=true\n    " +
+                   kWrite + ": granted=true\n"
             << qint64(10) << "unknown";
         QTest::newRow("section ends at the next package entry")
-            << "  Package [a] (1):\n    User 10: installed=true\n  Package [b] (2):\n    " + W +
-                   ": granted=true\n"
+            << "  Package [a] (1):\n    User 10: installed=true\n  Package [b] (2):\n    " +
+                   kWrite + ": granted=true\n"
             << qint64(10) << "unknown";
         QTest::newRow("only the first section of a user counts")
-            << "User 10:\n  x\nUser 11:\nUser 10:\n  " + W + ": granted=true\n"
+            << "User 10:\n  x\nUser 11:\nUser 10:\n  " + kWrite + ": granted=true\n"
             << qint64(10) << "unknown";
-        QTest::newRow("CRLF section") << "User 10: installed=true\r\n  " + W + ": granted=true\r\n"
-                                      << qint64(10) << "granted";
-        QTest::newRow("permission with a longer name") << W + "_EXTRA: granted=true\n"
+        QTest::newRow("CRLF section")
+            << "User 10: installed=true\r\n  " + kWrite + ": granted=true\r\n"
+            << qint64(10) << "granted";
+        QTest::newRow("permission with a longer name") << kWrite + "_EXTRA: granted=true\n"
                                                        << qint64(0) << "unknown";
         QTest::newRow("header after a line full of User words")
-            << QStringLiteral("  x User 1: User 1: User 10: User 1:\n  User 10:\n    ") + W +
+            << QStringLiteral("  x User 1: User 1: User 10: User 1:\n  User 10:\n    ") + kWrite +
                    ": granted=true\n"
             << qint64(10) << "granted";
         QTest::newRow("lone surrogate before the line")
-            << QString(QChar(0xDC00)) + "\n" + W + ": granted=true\n"
+            << QString(QChar(0xDC00)) + "\n" + kWrite + ": granted=true\n"
             << qint64(0) << "granted";
     }
 

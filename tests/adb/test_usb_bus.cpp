@@ -21,8 +21,9 @@ namespace {
 const QString kNone = QStringLiteral("<none>");
 
 QString text(const std::optional<ConnectionHint>& hint) {
-    if (!hint)
+    if (!hint) {
         return kNone;
+    }
     return hintKindName(hint->kind) + QLatin1Char('/') +
            (hint->brand ? phoneBrandName(*hint->brand) : kNone);
 }
@@ -58,9 +59,10 @@ void buildTree(const QString& root, const QString& layout) {
 WindowsUsbNode node(const QString& hardwareId, const QString& classId = {}, quint32 problem = 0) {
     WindowsUsbNode n;
     n.hardwareIds = {hardwareId};
-    if (!classId.isEmpty())
+    if (!classId.isEmpty()) {
         n.compatibleIds = {classId, classId.section(QLatin1Char('&'), 0, 1),
                            classId.section(QLatin1Char('&'), 0, 0)};
+    }
     n.problemCode = problem;
     return n;
 }
@@ -78,9 +80,10 @@ QList<WindowsUsbNode> compositePhone(const QString& vidPid, const QString& class
     QList<WindowsUsbNode> nodes{parent,
                                 node(QStringLiteral("USB\\") + vidPid + QStringLiteral("&MI_00"),
                                      QStringLiteral("USB\\Class_06&SubClass_01&Prot_01"))};
-    if (!classId.isEmpty())
+    if (!classId.isEmpty()) {
         nodes.append(
             node(QStringLiteral("USB\\") + vidPid + QStringLiteral("&MI_01"), classId, problem));
+    }
     return nodes;
 }
 
@@ -275,8 +278,9 @@ private Q_SLOTS:
         auto release = std::make_shared<std::atomic<bool>>(false);
         QVERIFY(test::runSync(hezhang::scanOffThread(
                                   [release, bus] {
-                                      while (!*release)
+                                      while (!*release) {
                                           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      }
                                       return bus;
                                   },
                                   std::chrono::milliseconds(50)))

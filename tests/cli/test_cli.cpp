@@ -37,16 +37,19 @@ struct CliRun {
         QStringList result;
         for (const QJsonObject& o : lines) {
             if (o.contains(QStringLiteral("stage")) &&
-                (result.isEmpty() || result.last() != o.value(QStringLiteral("stage")).toString()))
+                (result.isEmpty() ||
+                 result.last() != o.value(QStringLiteral("stage")).toString())) {
                 result.append(o.value(QStringLiteral("stage")).toString());
+            }
         }
         return result;
     }
     QStringList log() const {
         QStringList result;
         for (const QJsonObject& o : lines) {
-            for (const QJsonValue& v : o.value(QStringLiteral("log")).toArray())
+            for (const QJsonValue& v : o.value(QStringLiteral("log")).toArray()) {
                 result.append(v.toString().section(QStringLiteral("  "), 1));
+            }
         }
         return result;
     }
@@ -58,20 +61,23 @@ void readRun(QProcess& process, CliRun& run, const QByteArray& earlier = QByteAr
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.errorOutput = QString::fromUtf8(process.readAllStandardError());
     for (const QByteArray& line : (earlier + process.readAllStandardOutput()).split('\n')) {
-        if (line.trimmed().isEmpty())
+        if (line.trimmed().isEmpty()) {
             continue;
+        }
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
             qFatal("not one JSON object per line: %s", line.constData());
+        }
         run.lines.append(doc.object());
     }
 }
 
 // Waits for the driver to end; one that does not end in time is killed (false).
 bool endsWithin(QProcess& process, int ms) {
-    if (process.waitForFinished(ms))
+    if (process.waitForFinished(ms)) {
         return true;
+    }
     process.kill();
     process.waitForFinished();
     return false;
@@ -87,8 +93,9 @@ CliRun runCli(const QString& input,
                        usbSysfs.isEmpty() ? QStringLiteral("/nonexistent/usb/devices") : usbSysfs);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(FAKE_CLI), QStringList());
-    if (!process.waitForStarted())
+    if (!process.waitForStarted()) {
         qFatal("the console driver did not start");
+    }
     process.write(input.toUtf8());
     process.closeWriteChannel();
     CliRun run;
@@ -121,13 +128,15 @@ public:
         socklen_t size = sizeof(address);
         if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
             ::listen(m_fd, 1) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
             return;
+        }
         m_port = ntohs(address.sin_port);
     }
     ~LoopbackListener() {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
+        }
     }
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -196,8 +205,9 @@ private Q_SLOTS:
         QCOMPARE(devices.at(0).toObject().value(QStringLiteral("serial")).toString(),
                  QStringLiteral("••••r05e"));
         // The serial never appears whole, in any line.
-        for (const QJsonObject& line : run.lines)
+        for (const QJsonObject& line : run.lines) {
             QVERIFY(!QJsonDocument(line).toJson().contains("n311r05e"));
+        }
     }
 
     // The USB bus's hint while adb lists nothing, and the Xiaomi security switch of an
@@ -228,8 +238,9 @@ private Q_SLOTS:
         QCOMPARE(run.last().value(QStringLiteral("connectionHint")).toObject(),
                  (QJsonObject{{QStringLiteral("kind"), QStringLiteral("debuggingOff")},
                               {QStringLiteral("brand"), QStringLiteral("xiaomi")}}));
-        for (const QJsonObject& line : run.lines)
+        for (const QJsonObject& line : run.lines) {
             QVERIFY(!QJsonDocument(line).toJson().contains("SERIAL-NOT-FOR-LOGS"));
+        }
 
         adb.on(kDevices,
                Reply::out(devicesOutput({{QStringLiteral("n311r05e"), QStringLiteral("device")}})));
@@ -299,8 +310,9 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QStringList errors;
         for (const QJsonObject& o : run.lines) {
-            if (o.contains(QStringLiteral("error")))
+            if (o.contains(QStringLiteral("error"))) {
                 errors.append(o.value(QStringLiteral("error")).toString());
+            }
         }
         QCOMPARE(errors.size(), 3);
         QVERIFY(errors.at(0).startsWith(QStringLiteral("no device number +0")));
@@ -327,15 +339,17 @@ private Q_SLOTS:
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(processRunning(pidIn(pidFile)), 10000);
         const qint64 hung = pidIn(pidFile);
-        if (ending != 0)
+        if (ending != 0) {
             ::kill(pid_t(process.processId()), ending);
-        else
+        } else {
             process.closeWriteChannel(); // the driver ends once the command has timed out
+        }
         const bool ended = endsWithin(process, 20000);
         QVERIFY(ended);
         QTRY_VERIFY_WITH_TIMEOUT(!processRunning(hung), 5000);
-        if (processRunning(hung)) // never leave it behind, even when the check fails
+        if (processRunning(hung)) { // never leave it behind, even when the check fails
             ::kill(pid_t(hung), SIGKILL);
+        }
     }
 
     // Another adb on the server's port: named with its process, here this very test, which
@@ -377,8 +391,9 @@ private Q_SLOTS:
         QCOMPARE(bare.value(QStringLiteral("code")).toString(), QStringLiteral("adbServerFailed"));
         QVERIFY(bare.contains(QStringLiteral("holder")));
         QVERIFY(bare.value(QStringLiteral("holder")).isNull());
-        for (const QString& line : unnamed.log())
+        for (const QString& line : unnamed.log()) {
             QVERIFY(!line.startsWith(QStringLiteral("占用手机连接的程序：")));
+        }
     }
 
     // An unknown line is echoed cut short, never between the halves of a character.
@@ -402,8 +417,9 @@ private Q_SLOTS:
         QString echoed;
         for (const QByteArray& json : output.split('\n')) {
             const QJsonObject o = QJsonDocument::fromJson(json).object();
-            if (o.contains(QStringLiteral("error")))
+            if (o.contains(QStringLiteral("error"))) {
                 echoed = o.value(QStringLiteral("error")).toString();
+            }
         }
         QCOMPARE(echoed, QStringLiteral("unknown command: ") + QString(199, QLatin1Char('x')) +
                              QStringLiteral("…"));

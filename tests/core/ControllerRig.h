@@ -36,8 +36,9 @@ struct Seen {
 
 inline QStringList stageNames(const QList<AssistantStage>& stages) {
     QStringList names;
-    for (AssistantStage s : stages)
+    for (AssistantStage s : stages) {
         names.append(stageName(s));
+    }
     return names;
 }
 
@@ -95,8 +96,9 @@ public:
         adb.on(p.grant(), Reply::out(QString()));
         adb.on(p.revoke(), Reply::out(QString()));
         adb.on(p.revoke(false), Reply::out(QString()));
-        if (!permission.isEmpty())
+        if (!permission.isEmpty()) {
             answers(permission);
+        }
         listOnly(p);
         start();
     }
@@ -109,8 +111,9 @@ public:
     // "denied"); the last one repeats. The first goes to the next inspection.
     void answers(const QStringList& words) {
         QList<Reply> replies;
-        for (const QString& w : words)
+        for (const QString& w : words) {
             replies.append(Reply::out(w + QLatin1Char('\n')));
+        }
         adb.on(phone.checkPermission("cmd package"), replies);
     }
 
@@ -118,8 +121,9 @@ public:
     // (Keep the calls when a command may already be running: its record would race the reset.)
     void forget(bool calls = true) {
         seen.clear();
-        if (calls)
+        if (calls) {
             adb.clearCalls();
+        }
         m_logMark = c->logLinesAppended();
         m_stageMark = c->stage();
     }
@@ -129,8 +133,9 @@ public:
         QList<AssistantStage> result;
         AssistantStage previous = m_stageMark;
         for (const Seen& s : seen) {
-            if (s.stage != previous)
+            if (s.stage != previous) {
                 result.append(s.stage);
+            }
             previous = s.stage;
         }
         return stageNames(result);
@@ -141,16 +146,18 @@ public:
         const QStringList& lines = c->logLines();
         const qint64 added = c->logLinesAppended() - m_logMark;
         QStringList result;
-        for (qsizetype i = std::max<qsizetype>(0, lines.size() - added); i < lines.size(); ++i)
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - added); i < lines.size(); ++i) {
             result.append(withoutStamp(lines.at(i)));
+        }
         return result;
     }
 
     // A background tick keeps its pass to itself; the pass is over when busy drops.
     bool waitIdle() {
         QDeadlineTimer deadline(10000);
-        while (c->busy() && !deadline.hasExpired())
+        while (c->busy() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
         return !c->busy();
     }
 

@@ -412,16 +412,21 @@ const std::vector<Scenario>& scenarios() {
 
 // Starts one of the public operations by name (for the guard tables).
 QCoro::Task<> startOperation(AssistantController& c, const QString& name) {
-    if (name == QLatin1String("initialize"))
+    if (name == QLatin1String("initialize")) {
         return c.initialize();
-    if (name == QLatin1String("detect"))
+    }
+    if (name == QLatin1String("detect")) {
         return c.detect();
-    if (name == QLatin1String("selectDevice"))
+    }
+    if (name == QLatin1String("selectDevice")) {
         return c.selectDevice(c.devices().value(0));
-    if (name == QLatin1String("startRepair"))
+    }
+    if (name == QLatin1String("startRepair")) {
         return c.startRepair();
-    if (name == QLatin1String("revoke"))
+    }
+    if (name == QLatin1String("revoke")) {
         return c.revoke();
+    }
     return c.detect(false);
 }
 
@@ -433,8 +438,9 @@ class TestController : public QObject {
 private Q_SLOTS:
     void stageTransitions_data() {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < int(scenarios().size()); ++i)
+        for (int i = 0; i < int(scenarios().size()); ++i) {
             QTest::newRow(scenarios()[size_t(i)].name) << i;
+        }
     }
 
     // Each transition of the stage table, then what the background tick does in the stage
@@ -451,8 +457,9 @@ private Q_SLOTS:
         QCOMPARE(r.c->stage(), s.expected.isEmpty() ? before : s.expected.last());
         QVERIFY(!r.c->busy());
         QCOMPARE(r.c->failure().has_value(), s.code.has_value());
-        if (s.code)
+        if (s.code) {
             QCOMPARE(errorCodeName(r.c->failure()->code), errorCodeName(*s.code));
+        }
 
         r.forget();
         r.c->onBackgroundTick();
@@ -585,12 +592,13 @@ private Q_SLOTS:
         const bool revoking = running == QLatin1String("revoke");
         r.startWith(revoking ? grantedPhone() : FakePhone());
         QVERIFY(r.c->inspection().has_value());
-        if (running == QLatin1String("startRepair"))
+        if (running == QLatin1String("startRepair")) {
             r.answers({QStringLiteral("denied"), QStringLiteral("granted")});
-        else if (revoking)
+        } else if (revoking) {
             r.answers({QStringLiteral("granted"), QStringLiteral("denied")});
-        else
+        } else {
             r.answers({QStringLiteral("denied")});
+        }
         // The first command of the running operation takes a while.
         const QStringList slow = running == QLatin1String("initialize") ? kVersion
                                  : running == QLatin1String("selectDevice")
@@ -609,8 +617,9 @@ private Q_SLOTS:
         r.forget(false);
         const Stage stage = r.c->stage();
         const qint64 generation = r.c->generation();
-        for (const char* name : {"initialize", "detect", "selectDevice", "startRepair", "revoke"})
+        for (const char* name : {"initialize", "detect", "selectDevice", "startRepair", "revoke"}) {
             QVERIFY2(startOperation(*r.c, QLatin1String(name)).isReady(), name);
+        }
         r.c->onBackgroundTick();
         QCOMPARE(r.seen.size(), 0);
         QCOMPARE(r.c->generation(), generation);
@@ -688,23 +697,26 @@ private Q_SLOTS:
         QFETCH(QString, slow);
         QFETCH(bool, fails);
         Rig r;
-        if (operation != QLatin1String("initialize"))
+        if (operation != QLatin1String("initialize")) {
             r.startWith(slow == QLatin1String("revoke") ? grantedPhone() : FakePhone());
-        if (slow == QLatin1String("revoke"))
+        }
+        if (slow == QLatin1String("revoke")) {
             r.answers({QStringLiteral("granted"), QStringLiteral("denied")});
-        else
+        } else {
             r.answers({QStringLiteral("denied"), QStringLiteral("granted")});
+        }
         QStringList slowArgs;
-        if (slow == QLatin1String("version"))
+        if (slow == QLatin1String("version")) {
             slowArgs = kVersion;
-        else if (slow == QLatin1String("devices"))
+        } else if (slow == QLatin1String("devices")) {
             slowArgs = kDevices;
-        else if (slow == QLatin1String("getprop"))
+        } else if (slow == QLatin1String("getprop")) {
             slowArgs = r.phone.shell({QStringLiteral("getprop")});
-        else if (slow == QLatin1String("grant"))
+        } else if (slow == QLatin1String("grant")) {
             slowArgs = r.phone.grant();
-        else
+        } else {
             slowArgs = r.phone.revoke();
+        }
         Reply late = fails ? Reply::err(QStringLiteral("error: closed"))
                      : slow == QLatin1String("devices")
                          ? Reply::out(devicesOutput({{r.phone.serial, QStringLiteral("device")}}))
@@ -725,13 +737,15 @@ private Q_SLOTS:
         QCOMPARE(r.newLog(), QStringList());
         QCOMPARE(r.seen.size(), 0);
         // The controller sends nothing more; only start-up's own preparation may finish.
-        if (operation != QLatin1String("initialize"))
+        if (operation != QLatin1String("initialize")) {
             QCOMPARE(r.adb.calls(), QList<QStringList>());
+        }
 
         // Every operation now returns at once, without adb.
         r.forget();
-        for (const char* name : {"initialize", "detect", "selectDevice", "startRepair", "revoke"})
+        for (const char* name : {"initialize", "detect", "selectDevice", "startRepair", "revoke"}) {
             QVERIFY2(startOperation(*r.c, QLatin1String(name)).isReady(), name);
+        }
         r.c->onBackgroundTick();
         r.c->appendLog(QStringLiteral("late"));
         QCOMPARE(r.adb.calls(), QList<QStringList>());
@@ -767,15 +781,16 @@ private Q_SLOTS:
         QVERIFY(!r.c->hasBackgroundTimer());
 
         r.adb.on(kStartServer, Reply::out(QString()));
-        if (events) // quiet until the phone arrives, well after the detection below
+        if (events) { // quiet until the phone arrives, well after the detection below
             r.adb.on(kTrackDevices,
                      Reply::out(QString())
                          .set("chunks", QJsonArray{QJsonObject{
                                             {QStringLiteral("delayMs"), 1500},
                                             {QStringLiteral("data"), QStringLiteral("0000")}}})
                          .set("hang", true));
-        else
+        } else {
             r.adb.on(kTrackDevices, Reply::err(QStringLiteral("error: protocol fault")));
+        }
         runSync(r.c->detect());
         QCOMPARE(r.c->stage(), Stage::noDevice);
         QVERIFY(r.c->hasBackgroundTimer());

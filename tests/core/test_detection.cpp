@@ -33,8 +33,9 @@ QString dump(const QString& versionLines, const QString& permissionLines) {
 // would leave it.
 QString dumpUpTo(const QString& marker) {
     QFile file(FakeAdb::fixture(QStringLiteral("dumpsys/denied_user0.txt")));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         qFatal("no dump fixture");
+    }
     const QString text = QString::fromUtf8(file.readAll());
     return text.left(text.indexOf(QLatin1Char('\n'), text.indexOf(marker)) + 1);
 }
@@ -236,8 +237,9 @@ private Q_SLOTS:
         std::optional<QString> noticeAtStart = kNoPhoneNotice;
         bool looked = false;
         r.c->addObserver([&] {
-            if (!looked)
+            if (!looked) {
                 noticeAtStart = r.c->notice();
+            }
             looked = true;
         });
         runSync(r.c->detect());
@@ -334,21 +336,24 @@ private Q_SLOTS:
         Rig r;
         FakePhone phone;
         phone.installed = installed;
-        if (!dumpText.contains(QLatin1Char('\n')))
+        if (!dumpText.contains(QLatin1Char('\n'))) {
             phone.dumpFile = dumpText;
+        }
         phone.install(r.adb);
-        if (dumpText.contains(QLatin1Char('\n')))
+        if (dumpText.contains(QLatin1Char('\n'))) {
             r.adb.on(phone.shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
                                   QStringLiteral("com.corvanta.hezhang")}),
                      Reply::out(dumpText));
+        }
         r.listOnly(phone);
         runSync(r.c->initialize());
 
         QCOMPARE(r.c->stage(), stage);
         QCOMPARE(r.c->failure(), std::nullopt);
         QStringList expected{QStringLiteral("手机连接组件初始化成功"), kInspected};
-        if (!versionLine.isEmpty())
+        if (!versionLine.isEmpty()) {
             expected.append(QStringLiteral("禾账版本诊断：") + versionLine);
+        }
         QCOMPARE(r.newLog(), expected);
         QCOMPARE(r.c->inspection()->installed, installed);
         // The reads travel together: one shell call, whether the app is there or not.
@@ -395,19 +400,21 @@ private Q_SLOTS:
         phone.install(r.adb);
         r.start();
         r.listOnly(phone);
-        if (command == QLatin1String("devices"))
+        if (command == QLatin1String("devices")) {
             r.adb.on(kDevices, reply);
-        else if (command == QLatin1String("getprop"))
+        } else if (command == QLatin1String("getprop")) {
             r.adb.on(phone.shell({QStringLiteral("getprop")}), reply);
-        else
+        } else {
             r.adb.on(phone.shell({QStringLiteral("am"), QStringLiteral("get-current-user")}),
                      reply);
+        }
 
         runSync(r.c->detect(manual));
         QCOMPARE(r.c->stage(), stage);
         QVERIFY(!r.c->busy());
-        if (stage == Stage::failure)
+        if (stage == Stage::failure) {
             QCOMPARE(errorCodeName(r.c->failure()->code), QStringLiteral("unknown"));
+        }
         QCOMPARE(r.newLog().value(r.newLog().size() - 1), lastLine);
     }
 

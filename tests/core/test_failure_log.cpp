@@ -27,8 +27,9 @@ void listSerials(Rig& r) {
 
 AdbException exceptionOf(const QString& message, const QString& out, const QString& err,
                          bool withResult, bool timedOut) {
-    if (!withResult)
+    if (!withResult) {
         return AdbException(message, std::nullopt, timedOut);
+    }
     return AdbException(message, AdbCommandResult{timedOut ? -1 : 1, out, err, timedOut}, timedOut);
 }
 

@@ -138,8 +138,9 @@ private Q_SLOTS:
         runSync(forRevoke ? r.c->revoke() : r.c->startRepair());
         QCOMPARE(r.c->stage(), stage);
         QCOMPARE(r.newLog(), log);
-        for (const QStringList& call : r.adb.commands())
+        for (const QStringList& call : r.adb.commands()) {
             QVERIFY2(!changesPhone(call), qPrintable(call.join(QLatin1Char(' '))));
+        }
         QCOMPARE(r.c->failure(), std::nullopt);
         QCOMPARE(r.c->notice(), std::nullopt);
         QCOMPARE(r.c->pinnedSerial().has_value(), pinned);
@@ -428,16 +429,18 @@ private Q_SLOTS:
         const bool revoking = during.startsWith(QLatin1String("revoke"));
         r.startWith(revoking ? grantedPhone() : FakePhone());
         const Reply refused = Reply::err(kUnauthorizedText);
-        if (during == QLatin1String("inspection") || during == QLatin1String("revoke-recheck"))
+        if (during == QLatin1String("inspection") || during == QLatin1String("revoke-recheck")) {
             r.adb.on(r.phone.shell({QStringLiteral("am"), QStringLiteral("get-current-user")}),
                      refused);
-        else
+        } else {
             r.adb.on(revoking ? r.phone.revoke() : r.phone.grant(), refused);
+        }
 
-        if (during == QLatin1String("inspection"))
+        if (during == QLatin1String("inspection")) {
             runSync(r.c->detect());
-        else
+        } else {
             runSync(revoking ? r.c->revoke() : r.c->startRepair());
+        }
         QCOMPARE(r.c->stage(), Stage::phoneConfirmationRequired);
         QCOMPARE(r.newLog().last(), line);
         QCOMPARE(r.c->failure(), std::nullopt);

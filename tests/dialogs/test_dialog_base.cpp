@@ -92,8 +92,9 @@ private Q_SLOTS:
         OverlayLayer* outer = OverlayLayer::of(&window);
         QCOMPARE(outer->parentWidget(), &window);
         QVERIFY(outer->testAttribute(Qt::WA_TransparentForMouseEvents));
-        if (outer->windowHandle() != nullptr)
+        if (outer->windowHandle() != nullptr) {
             QVERIFY(outer->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+        }
     }
 
     void wheelMovesASidewaysStripSideways() {

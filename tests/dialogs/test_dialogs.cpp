@@ -29,8 +29,9 @@ using Stage = AssistantStage;
 namespace {
 
 void addLines(AssistantController& c, int count) {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         c.appendLog(QStringLiteral("第 %1 行：adb devices -l").arg(i + 1));
+    }
 }
 
 DiagnosticLogDialog* openLog(QWidget* screen, const std::shared_ptr<AssistantController>& c) {
@@ -44,15 +45,18 @@ int visibleChips(QWidget* window) {
 }
 
 QMessageBox* revokeAlert(QWidget* screen) {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         return box;
+    }
     return screen->findChild<QMessageBox*>(QStringLiteral("revoke-confirmation"));
 }
 
 QPushButton* buttonNamed(QMessageBox* box, const QString& text) {
-    for (QAbstractButton* b : box->buttons())
-        if (b->text() == text)
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == text) {
             return qobject_cast<QPushButton*>(b);
+        }
+    }
     return nullptr;
 }
 
@@ -254,10 +258,10 @@ private Q_SLOTS:
 
         // The first goes 2 s after its own copy, the second 2 s after its own.
         QTRY_COMPARE_WITH_TIMEOUT(visibleChips(&screen), 1, 5000);
-        QVERIFY(sinceFirst.elapsed() >= CopiedToast::lifetimeMs);
+        QVERIFY(sinceFirst.elapsed() >= CopiedToast::kLifetimeMs);
         QVERIFY(!CopiedToast::visibleIn(&screen).contains(first));
         QTRY_COMPARE_WITH_TIMEOUT(visibleChips(&screen), 0, 5000);
-        QVERIFY(sinceSecond.elapsed() >= CopiedToast::lifetimeMs);
+        QVERIFY(sinceSecond.elapsed() >= CopiedToast::kLifetimeMs);
     }
 
     void noChipWhenTheDialogClosedBeforeTheClipboardAccepted() {
@@ -333,10 +337,11 @@ private Q_SLOTS:
         QVERIFY(cancel->mapTo(box, QPoint(0, 0)).x() < confirm->mapTo(box, QPoint(0, 0)).x());
         QVERIFY(box->isModal());
 
-        if (answer == QLatin1String("escape"))
+        if (answer == QLatin1String("escape")) {
             QTest::keyClick(box, Qt::Key_Escape);
-        else
+        } else {
             QTest::mouseClick(buttonNamed(box, answer), Qt::LeftButton);
+        }
         QTRY_VERIFY(!hasOpenDialog(&screen));
 
         if (revokes) {

@@ -124,12 +124,12 @@ private Q_SLOTS:
         BrandTabBar* bar = view->tabBar();
         QCOMPARE(bar->tabs().size(), 7);
         if (compact) {
-            QCOMPARE(bar->height(), BrandTabBar::compactHeight);
+            QCOMPARE(bar->height(), BrandTabBar::kCompactHeight);
             QCOMPARE(bar->width(), view->width());
             QVERIFY(!hasHeading(bar));
             QCOMPARE(bar->strip()->orientation(), Qt::Horizontal);
         } else {
-            QCOMPARE(bar->width(), BrandTabBar::wideWidth);
+            QCOMPARE(bar->width(), BrandTabBar::kWideWidth);
             QCOMPARE(bar->height(), view->height());
             QVERIFY(hasHeading(bar));
         }

@@ -25,31 +25,31 @@ char* toString(PhoneBrand brand) {
 
 namespace {
 
-const QString xiaomiMessage =
+const QString kXiaomiMessage =
     QStringLiteral("小米手机需要额外打开“USB 调试（安全设置）”，打开后再试一次即可。");
-const QString oppoMessage =
+const QString kOppoMessage =
     QStringLiteral("OPPO / 一加手机需要额外打开“禁止权限监控”，打开后再试一次即可。");
-const QString colorOsMessageTail =
+const QString kColorOsMessageTail =
     QStringLiteral(" 隐藏了授权所需的开关，需要先把系统语言切换为 English 才能找到。");
 
-const QStringList xiaomiSteps{
+const QStringList kXiaomiSteps{
     QStringLiteral("进入“设置 → 更多设置 → 开发者选项”"),
     QStringLiteral("打开“USB 调试（安全设置）”，如提示登录小米账号请按提示完成"),
     QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复"),
 };
-const QStringList oppoSteps{
+const QStringList kOppoSteps{
     QStringLiteral("进入“设置 → 其他设置（或系统设置）→ 开发者选项”"),
     QStringLiteral("打开“禁止权限监控”；找不到时，先把系统语言切换为 English，再打开“Disable "
                    "system optimization”"),
     QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复"),
 };
-const QStringList colorOsSteps{
+const QStringList kColorOsSteps{
     QStringLiteral("在手机设置中把系统语言切换为 English"),
     QStringLiteral("进入开发者选项（Developer options），打开“Disable system optimization”"),
     QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复"),
     QStringLiteral("修复完成后，可以把系统语言改回中文"),
 };
-const QStringList genericGrantSteps{
+const QStringList kGenericGrantSteps{
     QStringLiteral("确认开发者选项中的 USB 调试仍然开启"),
     QStringLiteral("保持手机解锁，并在手机上允许这台电脑调试"),
     QStringLiteral("返回助手后重新执行修复"),
@@ -64,7 +64,7 @@ OptionalHint hintForPhone(const QString& manufacturer, const OptionalRom& phoneR
     return brandPermissionHint(detectBrand(manufacturer), phoneRom);
 }
 
-constexpr int errorCodeCount = static_cast<int>(AssistantErrorCode::unknown) + 1;
+constexpr int kErrorCodeCount = static_cast<int>(AssistantErrorCode::unknown) + 1;
 
 } // namespace
 
@@ -166,33 +166,33 @@ void TestGuide::brandPermissionHint_data() {
     const QString colorOsSetting = QStringLiteral("“Disable system optimization”");
 
     QTest::newRow("xiaomi, MIUI") << PhoneBrand::xiaomi << OptionalRom(rom("MIUI", 14))
-                                  << xiaomiSetting << xiaomiMessage << xiaomiSteps;
+                                  << xiaomiSetting << kXiaomiMessage << kXiaomiSteps;
     QTest::newRow("xiaomi, HyperOS") << PhoneBrand::xiaomi << OptionalRom(rom("HyperOS", 2))
-                                     << xiaomiSetting << xiaomiMessage << xiaomiSteps;
+                                     << xiaomiSetting << kXiaomiMessage << kXiaomiSteps;
     QTest::newRow("xiaomi, no rom")
-        << PhoneBrand::xiaomi << OptionalRom() << xiaomiSetting << xiaomiMessage << xiaomiSteps;
+        << PhoneBrand::xiaomi << OptionalRom() << xiaomiSetting << kXiaomiMessage << kXiaomiSteps;
 
-    QTest::newRow("oppo, no rom") << PhoneBrand::oppo << OptionalRom() << oppoSetting << oppoMessage
-                                  << oppoSteps;
+    QTest::newRow("oppo, no rom") << PhoneBrand::oppo << OptionalRom() << oppoSetting
+                                  << kOppoMessage << kOppoSteps;
     QTest::newRow("oppo, HyperOS 16") << PhoneBrand::oppo << OptionalRom(rom("HyperOS", 16))
-                                      << oppoSetting << oppoMessage << oppoSteps;
+                                      << oppoSetting << kOppoMessage << kOppoSteps;
     QTest::newRow("oppo, ColorOS 15") << PhoneBrand::oppo << OptionalRom(rom("ColorOS", 15))
-                                      << oppoSetting << oppoMessage << oppoSteps;
+                                      << oppoSetting << kOppoMessage << kOppoSteps;
     QTest::newRow("oppo, ColorOS without major version")
-        << PhoneBrand::oppo << OptionalRom(rom("ColorOS")) << oppoSetting << oppoMessage
-        << oppoSteps;
+        << PhoneBrand::oppo << OptionalRom(rom("ColorOS")) << oppoSetting << kOppoMessage
+        << kOppoSteps;
     QTest::newRow("oppo, ColorOS negative version")
-        << PhoneBrand::oppo << OptionalRom(rom("ColorOS", -16)) << oppoSetting << oppoMessage
-        << oppoSteps;
+        << PhoneBrand::oppo << OptionalRom(rom("ColorOS", -16)) << oppoSetting << kOppoMessage
+        << kOppoSteps;
     QTest::newRow("oppo, rom name in other case")
-        << PhoneBrand::oppo << OptionalRom(rom("coloros", 16)) << oppoSetting << oppoMessage
-        << oppoSteps;
+        << PhoneBrand::oppo << OptionalRom(rom("coloros", 16)) << oppoSetting << kOppoMessage
+        << kOppoSteps;
     QTest::newRow("oppo, ColorOS 16")
         << PhoneBrand::oppo << OptionalRom(rom("ColorOS", 16)) << colorOsSetting
-        << QStringLiteral("ColorOS 16") + colorOsMessageTail << colorOsSteps;
+        << QStringLiteral("ColorOS 16") + kColorOsMessageTail << kColorOsSteps;
     QTest::newRow("oppo, ColorOS 17")
         << PhoneBrand::oppo << OptionalRom(rom("ColorOS", 17)) << colorOsSetting
-        << QStringLiteral("ColorOS 17") + colorOsMessageTail << colorOsSteps;
+        << QStringLiteral("ColorOS 17") + kColorOsMessageTail << kColorOsSteps;
 
     // Only two makers hide the switch; the system build alone never brings a hint.
     for (const PhoneBrand brand : {PhoneBrand::vivo, PhoneBrand::huawei, PhoneBrand::honor,
@@ -213,8 +213,9 @@ void TestGuide::brandPermissionHint() {
 
     const OptionalHint hint = hezhang::brandPermissionHint(brand, phoneRom);
     QCOMPARE(hint.has_value(), !setting.isEmpty());
-    if (!hint)
+    if (!hint) {
         return;
+    }
     QCOMPARE(hint->setting, setting);
     QCOMPARE(hint->message, message);
     QCOMPARE(hint->steps, steps);
@@ -256,7 +257,7 @@ void TestGuide::failureChecklist_data() {
         << QStringList{QStringLiteral("将禾账更新到 4.5.1-1212 或更高版本"),
                        QStringLiteral("更新完成后重新检测")};
     QTest::newRow("grantRejected")
-        << OptionalCode(C::grantRejected) << OptionalHint() << genericGrantSteps;
+        << OptionalCode(C::grantRejected) << OptionalHint() << kGenericGrantSteps;
     QTest::newRow("verificationFailed") << OptionalCode(C::verificationFailed) << OptionalHint()
                                         << QStringList{verifyFirst, verifyLast};
     QTest::newRow("unknown") << OptionalCode(C::unknown) << OptionalHint() << unknown;
@@ -271,16 +272,17 @@ void TestGuide::failureChecklist_data() {
 
     QTest::newRow("grantRejected, Xiaomi")
         << OptionalCode(C::grantRejected) << hintForPhone(QStringLiteral("Xiaomi"), rom("MIUI", 14))
-        << xiaomiSteps;
-    QTest::newRow("grantRejected, Redmi") << OptionalCode(C::grantRejected) << redmi << xiaomiSteps;
+        << kXiaomiSteps;
+    QTest::newRow("grantRejected, Redmi")
+        << OptionalCode(C::grantRejected) << redmi << kXiaomiSteps;
     QTest::newRow("grantRejected, ColorOS 16")
-        << OptionalCode(C::grantRejected) << colorOs16 << colorOsSteps;
+        << OptionalCode(C::grantRejected) << colorOs16 << kColorOsSteps;
     QTest::newRow("grantRejected, ColorOS 15")
-        << OptionalCode(C::grantRejected) << colorOs15 << oppoSteps;
+        << OptionalCode(C::grantRejected) << colorOs15 << kOppoSteps;
     QTest::newRow("grantRejected, OnePlus without rom")
-        << OptionalCode(C::grantRejected) << onePlus << oppoSteps;
+        << OptionalCode(C::grantRejected) << onePlus << kOppoSteps;
     QTest::newRow("grantRejected, vivo")
-        << OptionalCode(C::grantRejected) << vivo << genericGrantSteps;
+        << OptionalCode(C::grantRejected) << vivo << kGenericGrantSteps;
 
     QTest::newRow("verificationFailed, Redmi")
         << OptionalCode(C::verificationFailed) << redmi
@@ -307,7 +309,7 @@ void TestGuide::failureChecklist() {
 void TestGuide::hintOnlyChangesGrantAndVerificationLists() {
     const OptionalHint hint = hintForPhone(QStringLiteral("Xiaomi"), std::nullopt);
     QVERIFY(hint);
-    for (int i = 0; i < errorCodeCount; ++i) {
+    for (int i = 0; i < kErrorCodeCount; ++i) {
         const auto code = static_cast<AssistantErrorCode>(i);
         const bool usesHint = code == AssistantErrorCode::grantRejected ||
                               code == AssistantErrorCode::verificationFailed;

@@ -19,8 +19,9 @@ class LoopbackSocket {
 public:
     LoopbackSocket(int family, bool listening) {
         m_fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
+        if (m_fd < 0) {
             return;
+        }
         sockaddr_storage address{};
         socklen_t size = 0;
         if (family == AF_INET6) {
@@ -36,14 +37,16 @@ public:
         }
         if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
             (listening && ::listen(m_fd, 1) != 0) ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
             return;
+        }
         m_port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
                                           : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     }
     ~LoopbackSocket() {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
+        }
     }
     LoopbackSocket(const LoopbackSocket&) = delete;
     LoopbackSocket& operator=(const LoopbackSocket&) = delete;
@@ -110,8 +113,9 @@ private Q_SLOTS:
     void thisProcessHoldsItsOwnPort() {
         QFETCH(int, family);
         LoopbackSocket listener(family, true);
-        if (listener.port() == 0 && family == AF_INET6)
+        if (listener.port() == 0 && family == AF_INET6) {
             QSKIP("no IPv6 loopback on this machine");
+        }
         QVERIFY(listener.port() != 0);
         const std::optional<PortHolder> holder = findPortHolder(listener.port());
         QVERIFY(holder.has_value());
@@ -141,10 +145,11 @@ private Q_SLOTS:
     void serverPortFromTheEnvironment() {
         QFETCH(QByteArray, value);
         QFETCH(int, port);
-        if (value.isEmpty())
+        if (value.isEmpty()) {
             qunsetenv("ANDROID_ADB_SERVER_PORT");
-        else
+        } else {
             qputenv("ANDROID_ADB_SERVER_PORT", value);
+        }
         QCOMPARE(int(adbServerPort()), port);
         qunsetenv("ANDROID_ADB_SERVER_PORT");
     }

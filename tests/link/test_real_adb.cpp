@@ -27,8 +27,9 @@ int freeTcpPort() {
     socklen_t len = sizeof addr;
     int port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
         port = ntohs(addr.sin_port);
+    }
     ::close(fd);
     return port;
 }
@@ -41,8 +42,9 @@ class TestRealAdb : public QObject {
 private Q_SLOTS:
     void prepareStartsAPrivateServer() {
         const QString delivered = QStringLiteral(DELIVERED_ADB);
-        if (!QFile::exists(delivered))
+        if (!QFile::exists(delivered)) {
             QSKIP("no delivered adb");
+        }
         QTemporaryDir dir;
         const QString program = dir.path() + QStringLiteral("/program");
         QDir().mkpath(program + QStringLiteral("/platform-tools"));
@@ -70,8 +72,9 @@ private Q_SLOTS:
         QVERIFY2(version.startsWith(QStringLiteral("Android Debug Bridge version")),
                  qPrintable(version));
         const QList<AdbDevice> devices = runSync(client.listDevices());
-        for (const AdbDevice& d : devices) // a phone may be plugged into a developer's machine
+        for (const AdbDevice& d : devices) { // a phone may be plugged into a developer's machine
             QVERIFY(!d.serial.isEmpty());
+        }
         const auto missing =
             test::adbErrorOf(client.shell(QStringLiteral("nosuch"), {QStringLiteral("getprop")}));
         QVERIFY(missing.has_value());

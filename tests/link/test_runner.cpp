@@ -121,8 +121,9 @@ private Q_SLOTS:
                              .set("descendantMs", 20000)
                              .set("descendantPidFile", descendantPid));
         const auto endDescendant = qScopeGuard([&descendantPid] {
-            if (const qint64 pid = pidIn(descendantPid); pid > 0)
+            if (const qint64 pid = pidIn(descendantPid); pid > 0) {
                 ::kill(pid_t(pid), SIGKILL);
+            }
         });
         auto client = adb.client();
         const AdbCommandResult r = runSync(client->run(kVersion));
@@ -300,8 +301,9 @@ private Q_SLOTS:
         QString seen;
         try {
             QStringList parts;
-            for (const AdbCommandResult& r : runSync(client->shellBatch(kSerial, commands)))
+            for (const AdbCommandResult& r : runSync(client->shellBatch(kSerial, commands))) {
                 parts.append(r.standardOutput + QLatin1Char('|') + QString::number(r.exitCode));
+            }
             seen = parts.join(QLatin1Char(';'));
         } catch (const AdbException& e) {
             seen = e.message();
@@ -320,9 +322,10 @@ private Q_SLOTS:
                                               QStringLiteral("ro.x_y:z-1")}
                                << qint64(0) << false;
         for (const char* word : {";", "a;b", "$(id)", "`id`", "a b", "a&&b", "a|b", ">x", "\"", "'",
-                                 "$?", "*", "\n", ""})
+                                 "$?", "*", "\n", ""}) {
             QTest::newRow(word) << QStringList{QStringLiteral("echo"), QString::fromLatin1(word)}
                                 << qint64(0) << true;
+        }
         QTest::newRow("user 0") << QStringList() << qint64(0) << false;
         QTest::newRow("user 10") << QStringList() << qint64(10) << false;
         QTest::newRow("user 999") << QStringList() << qint64(999) << false;
@@ -346,11 +349,13 @@ private Q_SLOTS:
         QVERIFY(!error || command.isEmpty()); // a grant answered by nothing is unverified
         const QStringList call = adb.calls().value(0);
         QVERIFY(!call.isEmpty());
-        if (command.isEmpty())
+        if (command.isEmpty()) {
             QVERIFY(call.contains(QString::number(userId)));
+        }
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._:-]+$|^;$"));
-        for (const QString& word : call.mid(3))
+        for (const QString& word : call.mid(3)) {
             QVERIFY2(plain.match(word).hasMatch(), qPrintable(word));
+        }
     }
 
     // adb stuck where no signal reaches it: the run returns after its time-out and the

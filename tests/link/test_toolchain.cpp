@@ -141,8 +141,9 @@ private Q_SLOTS:
                                   {kWindowsFiles[2], sha256("usb")}};
         const QList<QByteArray> contents{adbContent, "api", "usb"};
         for (int i = 0; i < kWindowsFiles.size(); ++i) {
-            if (present.contains(kWindowsFiles[i]))
+            if (present.contains(kWindowsFiles[i])) {
                 writeFile(l.besideProgram() + QLatin1Char('/') + kWindowsFiles[i], contents[i]);
+            }
         }
         AdbToolchain toolchain(l.options(kWindowsFiles, digests));
         QCOMPARE(verifyError(toolchain), expected);
@@ -168,12 +169,14 @@ private Q_SLOTS:
         const QString elsewhere = l.dir.path() + QStringLiteral("/elsewhere");
         QVERIFY(QDir().mkpath(l.besideProgram()));
         const QString target = kind == QLatin1String("fifo") ? tool : elsewhere;
-        if (kind == QLatin1String("link to file"))
+        if (kind == QLatin1String("link to file")) {
             writeFile(elsewhere, "tool");
-        else
+        } else {
             QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-        if (kind != QLatin1String("fifo"))
+        }
+        if (kind != QLatin1String("fifo")) {
             QVERIFY(QFile::link(elsewhere, tool));
+        }
 
         // A writer that succeeds only while someone holds the FIFO open for reading.
         std::atomic<bool> stop = false;

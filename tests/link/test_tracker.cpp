@@ -24,12 +24,14 @@ QByteArray frame(const QByteArray& list) {
 // A tracker stream: each chunk after its pause (ms), then open or closed.
 Reply stream(const QList<QPair<int, QByteArray>>& chunks, bool stayOpen) {
     QJsonArray array;
-    for (const auto& [delay, data] : chunks)
+    for (const auto& [delay, data] : chunks) {
         array.append(QJsonObject{{QStringLiteral("delayMs"), delay},
                                  {QStringLiteral("data"), QString::fromUtf8(data)}});
+    }
     Reply r = Reply::out(QString()).set("chunks", array);
-    if (stayOpen)
+    if (stayOpen) {
         r.set("hang", true);
+    }
     return r;
 }
 
@@ -69,8 +71,9 @@ private Q_SLOTS:
         QFETCH(int, leftOver);
         TrackerFrames frames;
         QList<int> seen;
-        for (const QByteArray& read : reads)
+        for (const QByteArray& read : reads) {
             seen.append(frames.feed(read));
+        }
         QCOMPARE(seen, events);
         QCOMPARE(frames.buffered(), qsizetype(leftOver));
     }

@@ -18,8 +18,9 @@
 PROBE_EXPORT int hezhang_app_main(HezhangAppContext* ctx) {
     auto* root = static_cast<QWidget*>(ctx->root);
     QStringList args;
-    for (int i = 0; i < ctx->argc; ++i)
+    for (int i = 0; i < ctx->argc; ++i) {
         args.append(QString::fromUtf8(ctx->argv[i]));
+    }
     auto* layout = new QVBoxLayout(root);
     auto* label = new QLabel(args.join(QLatin1Char('|')), root);
     label->setObjectName(QStringLiteral("args"));

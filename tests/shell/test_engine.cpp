@@ -21,8 +21,9 @@ namespace {
 // Standard error written while `body` runs.
 template <typename Body> QString stderrOf(Body body) {
     QTemporaryFile capture;
-    if (!capture.open())
+    if (!capture.open()) {
         qFatal("no temporary file");
+    }
     std::fflush(stderr);
     const int saved = ::dup(2);
     ::dup2(capture.handle(), 2);

@@ -73,8 +73,9 @@ public:
                                          QStringLiteral("--name"), QStringLiteral("Ridi")})
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& id : ids) {
-            if (xdotool({QStringLiteral("getwindowname"), id}).trimmed() == title)
+            if (xdotool({QStringLiteral("getwindowname"), id}).trimmed() == title) {
                 result.append(id);
+            }
         }
         return result;
     }
@@ -112,10 +113,12 @@ private:
 QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
     for (int i = 0; i < 150; ++i) {
         const QStringList windows = display.assistantWindows();
-        if (!windows.isEmpty())
+        if (!windows.isEmpty()) {
             return windows.first();
-        if (launcher.process().state() == QProcess::NotRunning)
+        }
+        if (launcher.process().state() == QProcess::NotRunning) {
             return {};
+        }
         QTest::qWait(200);
     }
     return {};
@@ -128,8 +131,9 @@ QRect windowArea(const VirtualDisplay& display, const QString& window) {
         QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(geometry);
     const QRegularExpressionMatch size =
         QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
-    if (!position.hasMatch() || !size.hasMatch())
+    if (!position.hasMatch() || !size.hasMatch()) {
         return {};
+    }
     return QRect(position.captured(1).toInt(), position.captured(2).toInt(),
                  size.captured(1).toInt(), size.captured(2).toInt());
 }
@@ -140,8 +144,9 @@ bool waitUntil(const std::function<bool()>& condition, int ms) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > ms)
+        if (clock.elapsed() > ms) {
             return false;
+        }
         QTest::qWait(100);
     }
     return true;
@@ -162,8 +167,9 @@ QPoint accentButtonIn(const QImage& image, const QRect& area) {
             const QColor c = image.pixelColor(x, y);
             if (qAbs(c.red() - accent.red()) + qAbs(c.green() - accent.green()) +
                     qAbs(c.blue() - accent.blue()) <
-                12)
+                12) {
                 found = found.united(QRect(x, y, 1, 1));
+            }
         }
     }
     return found.width() > 40 && found.height() > 16 ? found.center() : QPoint();
@@ -245,8 +251,9 @@ private Q_SLOTS:
         QCOMPARE(adb.countCalls(phone.grant()), 1);
 
         // Enter on the success panel is "完成并退出".
-        for (int i = 0; i < 100 && !launcher.finished(300); ++i)
+        for (int i = 0; i < 100 && !launcher.finished(300); ++i) {
             display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        }
         QCOMPARE(launcher.process().state(), QProcess::NotRunning);
         QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.process().exitCode(), 0);
@@ -257,8 +264,9 @@ private Q_SLOTS:
     // the chip's two seconds, clicks still reach the window (the barrier closes the dialog, the
     // rail link opens it again).
     void clicksStillActAfterACopy() {
-        if (QStringLiteral(IMPORT).isEmpty())
+        if (QStringLiteral(IMPORT).isEmpty()) {
             QSKIP("ImageMagick's import is not installed");
+        }
         VirtualDisplay display;
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;

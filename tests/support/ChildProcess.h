@@ -21,8 +21,9 @@ namespace hezhang::test {
 
 // Asks the process to end, then kills it when it does not.
 inline void stopProcess(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
+    if (process.state() == QProcess::NotRunning) {
         return;
+    }
     process.terminate();
     if (!process.waitForFinished(5000)) {
         process.kill();
@@ -39,8 +40,9 @@ inline quint16 freeTcpPort() {
     socklen_t length = sizeof address;
     quint16 port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         port = ntohs(address.sin_port);
+    }
     ::close(fd);
     return port;
 }
@@ -79,11 +81,13 @@ inline QString startVirtualDisplay(QProcess& process, const QString& xvfb) {
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
                    QStringLiteral("tcp")});
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(10000)) {
         return {};
+    }
     QByteArray out;
-    while (!out.contains('\n') && process.waitForReadyRead(10000))
+    while (!out.contains('\n') && process.waitForReadyRead(10000)) {
         out += process.readAllStandardOutput();
+    }
     bool ok = false;
     const int number = out.trimmed().toInt(&ok);
     return ok ? QStringLiteral(":%1").arg(number) : QString();

@@ -12,8 +12,9 @@ namespace {
 
 QString sha256Of(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         qFatal("cannot read %s", qPrintable(path));
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return QString::fromLatin1(hash.result().toHex());
@@ -57,12 +58,14 @@ Reply& Reply::set(const char* key, const QJsonValue& value) {
 }
 
 FakeAdb::FakeAdb() {
-    if (!m_dir.isValid())
+    if (!m_dir.isValid()) {
         qFatal("no temporary folder");
+    }
     QDir(root()).mkpath(QStringLiteral("app/platform-tools"));
     QDir(root()).mkpath(QStringLiteral("cwd"));
-    if (!QFile::copy(fakeAdbBinary(), adbPath()))
+    if (!QFile::copy(fakeAdbBinary(), adbPath())) {
         qFatal("cannot install the fake adb");
+    }
     QFile::setPermissions(adbPath(), QFile::permissions(adbPath()) | QFile::ExeOwner);
     qputenv("FAKE_ADB_SCRIPT", QFile::encodeName(root() + QStringLiteral("/script.json")));
     qputenv("FAKE_ADB_LOG", QFile::encodeName(root() + QStringLiteral("/calls.log")));
@@ -117,8 +120,9 @@ void FakeAdb::addRule(QJsonObject rule) {
 
 FakeAdb& FakeAdb::on(const QStringList& args, const QList<Reply>& replies) {
     QJsonArray responses;
-    for (const Reply& r : replies)
+    for (const Reply& r : replies) {
         responses.append(r.json);
+    }
     addRule({{QStringLiteral("args"), toArray(args)}, {QStringLiteral("responses"), responses}});
     return *this;
 }
@@ -132,13 +136,15 @@ FakeAdb& FakeAdb::fallback(const Reply& reply) {
 
 void FakeAdb::save() const {
     QJsonObject script{{QStringLiteral("rules"), m_rules}};
-    if (m_hasFallback)
+    if (m_hasFallback) {
         script.insert(QStringLiteral("fallback"), m_fallback);
+    }
     // Replaced whole: a fake adb still running (the device tracker) may read it any time.
     QSaveFile file(root() + QStringLiteral("/script.json"));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(script).toJson()) < 0 ||
-        !file.commit())
+        !file.commit()) {
         qFatal("cannot write the fake adb script");
+    }
 }
 
 QList<QStringList> FakeAdb::calls() const {
@@ -154,15 +160,18 @@ int FakeAdb::trackerStarts() const {
 QList<QStringList> FakeAdb::allCalls() const {
     QList<QStringList> result;
     QFile file(root() + QStringLiteral("/calls.log"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return result;
+    }
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty())
+        if (line.isEmpty()) {
             continue;
+        }
         QStringList args;
-        for (const QJsonValue& v : QJsonDocument::fromJson(line).array())
+        for (const QJsonValue& v : QJsonDocument::fromJson(line).array()) {
             args.append(v.toString());
+        }
         result.append(args);
     }
     return result;
@@ -218,10 +227,11 @@ QList<QStringList> FakePhone::inspection() const {
 QStringList batched(const QList<QStringList>& commands) {
     QStringList call;
     for (const QStringList& command : commands) {
-        if (call.isEmpty())
+        if (call.isEmpty()) {
             call = command;
-        else
+        } else {
             call += QStringList{QStringLiteral(";")} + command.mid(3);
+        }
     }
     return call;
 }
@@ -245,8 +255,9 @@ QStringList FakePhone::grant() const {
 
 QStringList FakePhone::revoke(bool forUser) const {
     QStringList args{QStringLiteral("pm"), QStringLiteral("revoke")};
-    if (forUser)
+    if (forUser) {
         args += QStringList{QStringLiteral("--user"), QString::number(userId)};
+    }
     args += QStringList{QStringLiteral("com.corvanta.hezhang"),
                         QStringLiteral("android.permission.WRITE_SECURE_SETTINGS")};
     return shell(args);
@@ -271,10 +282,11 @@ void FakePhone::install(FakeAdb& adb) const {
 
 QString devicesOutput(const QList<QPair<QString, QString>>& serialAndState) {
     QString text = QStringLiteral("List of devices attached\n");
-    for (const auto& [serial, state] : serialAndState)
+    for (const auto& [serial, state] : serialAndState) {
         text += serial.leftJustified(22, QLatin1Char(' ')) + QLatin1Char(' ') + state +
                 QStringLiteral(" usb:1-4.3 product:alioth model:M2012K11AC device:alioth "
                                "transport_id:58\n");
+    }
     return text + QLatin1Char('\n');
 }
 

@@ -22,10 +22,11 @@ template <typename T> T runSync(QCoro::Task<T>&& task) {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
     auto body = [&]() -> QCoro::Task<> {
         try {
-            if constexpr (std::is_void_v<T>)
+            if constexpr (std::is_void_v<T>) {
                 co_await std::move(task);
-            else
+            } else {
                 result = co_await std::move(task);
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -33,12 +34,15 @@ template <typename T> T runSync(QCoro::Task<T>&& task) {
         loop.quit();
     };
     auto wrapper = body();
-    if (!done)
+    if (!done) {
         loop.exec();
-    if (error)
+    }
+    if (error) {
         std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
+    }
+    if constexpr (!std::is_void_v<T>) {
         return std::move(*result);
+    }
 }
 
 // Runs a phone-link call to its end and hands back the AdbException it raised, if any.
@@ -60,11 +64,13 @@ inline qint64 pidIn(const QString& pidFile) {
 // Whether the process still runs: present and not a zombie waiting for a parent that
 // may never reap it.
 inline bool processRunning(qint64 pid) {
-    if (pid <= 0)
+    if (pid <= 0) {
         return false;
+    }
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    if (!stat.open(QIODevice::ReadOnly)) {
         return false;
+    }
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';

@@ -40,24 +40,28 @@ namespace {
 
 QJsonObject readJson(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return {};
+    }
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 void writeJson(const QString& path, const QJsonObject& object) {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
 }
 
 bool matches(const QJsonObject& rule, const QStringList& args) {
     const QJsonArray expected = rule.value(QLatin1String("args")).toArray();
-    if (args.size() != expected.size())
+    if (args.size() != expected.size()) {
         return false;
+    }
     for (int i = 0; i < expected.size(); ++i) {
-        if (expected.at(i).toString() != args.at(i))
+        if (expected.at(i).toString() != args.at(i)) {
             return false;
+        }
     }
     return true;
 }
@@ -66,8 +70,9 @@ void writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
+        if (n <= 0) {
             return;
+        }
         done += n;
     }
 }
@@ -75,8 +80,9 @@ void writeAll(int fd, const QByteArray& bytes) {
 // Where a test finds a process it must end or watch; nothing for an empty path.
 void writePid(const QString& path, qint64 pid) {
     QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::WriteOnly))
+    if (!path.isEmpty() && file.open(QIODevice::WriteOnly)) {
         file.write(QByteArray::number(pid));
+    }
 }
 
 void sleepMs(int ms) {
@@ -95,11 +101,13 @@ QJsonObject responseFor(const QJsonObject& script, const QString& scriptPath,
     const QJsonArray rules = script.value(QLatin1String("rules")).toArray();
     for (int i = 0; i < rules.size(); ++i) {
         const QJsonObject rule = rules.at(i).toObject();
-        if (!matches(rule, args))
+        if (!matches(rule, args)) {
             continue;
+        }
         const QJsonArray responses = rule.value(QLatin1String("responses")).toArray();
-        if (responses.size() == 1)
+        if (responses.size() == 1) {
             return responses.first().toObject(); // nothing to count: no shared state touched
+        }
         const QString statePath = scriptPath + QLatin1String(".state");
         QJsonObject state = readJson(statePath);
         const QString key = rule.contains(QLatin1String("id"))
@@ -108,8 +116,9 @@ QJsonObject responseFor(const QJsonObject& script, const QString& scriptPath,
         const int hits = state.value(key).toInt();
         state.insert(key, hits + 1);
         writeJson(statePath, state);
-        if (!responses.isEmpty())
+        if (!responses.isEmpty()) {
             response = responses.at(std::min<qsizetype>(hits, responses.size() - 1)).toObject();
+        }
         break;
     }
     return response;
@@ -155,8 +164,9 @@ int main(int argc, char** argv) {
     _setmode(STDERR_FILENO, _O_BINARY);
 #endif
     QStringList args;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         args.append(QString::fromLocal8Bit(argv[i]));
+    }
     const bool shellCall = args.size() > 3 && args.at(2) == QLatin1String("shell");
     const QStringList prefix = args.mid(0, 3);
     const ShellCall call = shellCall ? splitShellCall(args.mid(3)) : ShellCall{{args}, QString()};
@@ -164,14 +174,16 @@ int main(int argc, char** argv) {
     const QString logPath = qEnvironmentVariable("FAKE_ADB_LOG");
     if (!logPath.isEmpty()) {
         QStringList logged = shellCall ? prefix : QStringList();
-        for (qsizetype i = 0; i < call.commands.size(); ++i)
+        for (qsizetype i = 0; i < call.commands.size(); ++i) {
             logged +=
                 (i > 0 ? QStringList{QStringLiteral(";")} : QStringList()) + call.commands.at(i);
+        }
         QFile log(logPath);
-        if (log.open(QIODevice::Append))
+        if (log.open(QIODevice::Append)) {
             log.write(
                 QJsonDocument(QJsonArray::fromStringList(logged)).toJson(QJsonDocument::Compact) +
                 '\n');
+        }
     }
 
     const QString scriptPath = qEnvironmentVariable("FAKE_ADB_SCRIPT");
@@ -192,27 +204,32 @@ int main(int argc, char** argv) {
         const QJsonObject response =
             responseFor(script, scriptPath, shellCall ? prefix + command : command);
         writePid(response.value(QLatin1String("pidFile")).toString(), qint64(::getpid()));
-        if (response.value(QLatin1String("ignoreTerm")).toBool())
+        if (response.value(QLatin1String("ignoreTerm")).toBool()) {
             std::signal(SIGTERM, SIG_IGN);
-        if (const int delay = response.value(QLatin1String("delayMs")).toInt(); delay > 0)
+        }
+        if (const int delay = response.value(QLatin1String("delayMs")).toInt(); delay > 0) {
             sleepMs(delay);
+        }
 
         QByteArray out = response.value(QLatin1String("stdout")).toString().toUtf8();
         const QString outFile = response.value(QLatin1String("stdoutFile")).toString();
         if (!outFile.isEmpty()) {
             QFile file(outFile);
-            if (file.open(QIODevice::ReadOnly))
+            if (file.open(QIODevice::ReadOnly)) {
                 out = file.readAll();
+            }
         }
-        if (const int repeat = response.value(QLatin1String("stdoutRepeat")).toInt(); repeat > 1)
+        if (const int repeat = response.value(QLatin1String("stdoutRepeat")).toInt(); repeat > 1) {
             out = out.repeated(repeat);
+        }
         QByteArray err = response.value(QLatin1String("stderr")).toString().toUtf8();
         const QString invalid = response.value(QLatin1String("invalidUtf8")).toString();
         const QByteArray broken("\xC3\x28 \xFF", 4);
-        if (invalid == QLatin1String("stdout"))
+        if (invalid == QLatin1String("stdout")) {
             out += broken;
-        else if (invalid == QLatin1String("stderr"))
+        } else if (invalid == QLatin1String("stderr")) {
             err += broken;
+        }
 
         const bool cut = response.value(QLatin1String("cut")).toBool();
         const bool adbError = response.contains(QLatin1String("adbError"))
@@ -242,16 +259,18 @@ int main(int argc, char** argv) {
         // A tracker's stream: chunks written as they are, each after its pause.
         const QJsonArray chunks = response.value(QLatin1String("chunks")).toArray();
         const bool hang = response.value(QLatin1String("hang")).toBool();
-        if (!chunks.isEmpty() || hang)
+        if (!chunks.isEmpty() || hang) {
             flush();
+        }
         for (const QJsonValue& chunk : chunks) {
             sleepMs(chunk.toObject().value(QLatin1String("delayMs")).toInt());
             writeAll(STDOUT_FILENO,
                      chunk.toObject().value(QLatin1String("data")).toString().toUtf8());
         }
         if (hang) {
-            for (;;)
+            for (;;) {
                 sleepMs(1000);
+            }
         }
         if (cut || adbError || call.marker.isEmpty()) {
             flush();

@@ -54,18 +54,24 @@ struct Answer {
 // permission not granted.
 Answer answer(const std::string& command) {
     const std::string package = "com.corvanta.hezhang";
-    if (command == "getprop")
+    if (command == "getprop") {
         return {readFile(g_fixtures + "/getprop/xiaomi_hyperos2.txt"), 0};
-    if (command == "am get-current-user")
+    }
+    if (command == "am get-current-user") {
         return {"0\n", 0};
-    if (command.rfind("pm list packages --user 0 ", 0) == 0)
+    }
+    if (command.rfind("pm list packages --user 0 ", 0) == 0) {
         return {"package:" + package + "\n", 0};
-    if (command == "dumpsys package " + package)
+    }
+    if (command == "dumpsys package " + package) {
         return {readFile(g_fixtures + "/dumpsys/denied_user0.txt"), 0};
-    if (command.find("check-permission") != std::string::npos)
+    }
+    if (command.find("check-permission") != std::string::npos) {
         return {"Unknown command: check-permission\n", 255};
-    if (command.rfind("echo", 0) == 0)
+    }
+    if (command.rfind("echo", 0) == 0) {
         return {command.size() > 5 ? command.substr(5) + "\n" : "\n", 0};
+    }
     return {"/system/bin/sh: " + command + ": not found\n", 127};
 }
 
@@ -77,8 +83,9 @@ std::string runShell(const std::string& line) {
     for (;;) {
         const size_t at = line.find(" ; ", from);
         parts.push_back(line.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos)
+        if (at == std::string::npos) {
             break;
+        }
         from = at + 3;
     }
     std::string out;
@@ -112,14 +119,16 @@ struct Connection {
 };
 
 void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         s.push_back(char((v >> (8 * i)) & 0xff));
+    }
 }
 
 uint32_t get32(const std::string& s, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
+    for (int i = 3; i >= 0; --i) {
         v = (v << 8) | uint8_t(s[at + size_t(i)]);
+    }
     return v;
 }
 
@@ -127,8 +136,9 @@ bool sendAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
+        if (n <= 0) {
             return false;
+        }
         done += size_t(n);
     }
     return true;
@@ -138,8 +148,9 @@ bool sendMessage(int fd, uint32_t command, uint32_t arg0, uint32_t arg1,
                  const std::string& data = {}) {
     std::string m;
     uint32_t sum = 0;
-    for (const char c : data)
+    for (const char c : data) {
         sum += uint8_t(c);
+    }
     put32(m, command);
     put32(m, arg0);
     put32(m, arg1);
@@ -152,8 +163,9 @@ bool sendMessage(int fd, uint32_t command, uint32_t arg0, uint32_t arg1,
 // Sends the stream's next chunk, or closes it when all is sent.
 bool pump(Connection& c, uint32_t local) {
     Stream& s = c.streams[local];
-    if (s.waitingForOkay)
+    if (s.waitingForOkay) {
         return true;
+    }
     if (s.pending.empty()) {
         const bool ok = sendMessage(c.fd, kClse, local, s.remote);
         c.streams.erase(local);
@@ -177,11 +189,13 @@ bool handle(Connection& c, uint32_t command, uint32_t arg0, uint32_t arg1,
     }
     case kOpen: {
         std::string service = data;
-        while (!service.empty() && service.back() == '\0')
+        while (!service.empty() && service.back() == '\0') {
             service.pop_back();
+        }
         const uint32_t local = c.nextId++;
-        if (service.rfind("shell:", 0) != 0)
+        if (service.rfind("shell:", 0) != 0) {
             return sendMessage(c.fd, kClse, 0, arg0); // refused
+        }
         Stream s;
         s.remote = arg0;
         s.pending = runShell(service.substr(6));
@@ -190,8 +204,9 @@ bool handle(Connection& c, uint32_t command, uint32_t arg0, uint32_t arg1,
     }
     case kOkay: {
         const auto it = c.streams.find(arg1);
-        if (it == c.streams.end())
+        if (it == c.streams.end()) {
             return true;
+        }
         it->second.waitingForOkay = false;
         return pump(c, arg1);
     }
@@ -211,16 +226,19 @@ bool consume(Connection& c) {
     while (c.in.size() >= 24) {
         const uint32_t command = get32(c.in, 0);
         const uint32_t length = get32(c.in, 12);
-        if (get32(c.in, 20) != (command ^ 0xffffffffu) || length > kMaxData)
+        if (get32(c.in, 20) != (command ^ 0xffffffffu) || length > kMaxData) {
             return false;
-        if (c.in.size() < 24 + length)
+        }
+        if (c.in.size() < 24 + length) {
             return true;
+        }
         const std::string data = c.in.substr(24, length);
         const uint32_t arg0 = get32(c.in, 4);
         const uint32_t arg1 = get32(c.in, 8);
         c.in.erase(0, 24 + length);
-        if (!handle(c, command, arg0, arg1, data))
+        if (!handle(c, command, arg0, arg1, data)) {
             return false;
+        }
     }
     return true;
 }
@@ -236,12 +254,13 @@ int main(int argc, char** argv) {
     std::string pidFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--port")
+        if (key == "--port") {
             port = std::atoi(argv[i + 1]);
-        else if (key == "--fixtures")
+        } else if (key == "--fixtures") {
             g_fixtures = argv[i + 1];
-        else if (key == "--pid-file")
+        } else if (key == "--pid-file") {
             pidFile = argv[i + 1];
+        }
     }
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
@@ -270,10 +289,12 @@ int main(int argc, char** argv) {
     std::vector<Connection> connections;
     while (!g_stop) {
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
-        for (const Connection& c : connections)
+        for (const Connection& c : connections) {
             fds.push_back({c.fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), 200) <= 0)
+        }
+        if (::poll(fds.data(), fds.size(), 200) <= 0) {
             continue;
+        }
         std::vector<Connection> kept;
         if (fds[0].revents & POLLIN) {
             const int fd = ::accept(listener, nullptr, nullptr);
@@ -294,15 +315,17 @@ int main(int argc, char** argv) {
                     open = consume(c);
                 }
             }
-            if (open)
+            if (open) {
                 kept.push_back(std::move(c));
-            else
+            } else {
                 ::close(c.fd);
+            }
         }
         connections = std::move(kept);
     }
-    for (const Connection& c : connections)
+    for (const Connection& c : connections) {
         ::close(c.fd);
+    }
     ::close(listener);
     return 0;
 }

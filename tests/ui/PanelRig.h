@@ -79,28 +79,33 @@ struct PanelRig {
 
     QList<HezhangButton*> buttons() const {
         QList<HezhangButton*> shown;
-        for (HezhangButton* b : panel()->findChildren<HezhangButton*>())
-            if (b->isVisibleTo(panel()))
+        for (HezhangButton* b : panel()->findChildren<HezhangButton*>()) {
+            if (b->isVisibleTo(panel())) {
                 shown.append(b);
+            }
+        }
         return shown;
     }
     HezhangButton* button(const QString& label) const {
-        for (HezhangButton* b : buttons())
-            if (b->label() == label)
+        for (HezhangButton* b : buttons()) {
+            if (b->label() == label) {
                 return b;
+            }
+        }
         return nullptr;
     }
     // "label[hint]" for an enabled button, "label(disabled)" otherwise, in order.
     QStringList buttonSummary() const {
         QStringList summary;
         for (HezhangButton* b : buttons()) {
-            if (b->hasTap())
+            if (b->hasTap()) {
                 summary.append(b->shortcutHint().isEmpty()
                                    ? b->label()
                                    : b->label() + QLatin1Char('[') + b->shortcutHint() + ']');
-            else
+            } else {
                 summary.append(b->label() + QStringLiteral("(disabled)") +
                                (b->shortcutHint().isEmpty() ? QString() : QStringLiteral("!hint")));
+            }
         }
         return summary;
     }

@@ -60,14 +60,16 @@ AssistantFailure failureOf(AssistantErrorCode code) {
 QStringList texts(QWidget* root) {
     QStringList all;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(root))
+        if (!w->isVisibleTo(root)) {
             continue;
-        if (auto* l = qobject_cast<TextLabel*>(w))
+        }
+        if (auto* l = qobject_cast<TextLabel*>(w)) {
             all.append(l->text());
-        else if (auto* t = qobject_cast<InlineText*>(w))
+        } else if (auto* t = qobject_cast<InlineText*>(w)) {
             all.append(t->text());
-        else if (auto* b = qobject_cast<ToneBadge*>(w))
+        } else if (auto* b = qobject_cast<ToneBadge*>(w)) {
             all.append(QStringLiteral("[") + b->label() + QStringLiteral("]"));
+        }
     }
     return all;
 }
@@ -87,16 +89,18 @@ void readable(QAccessibleInterface* node, QList<QPair<QAccessible::Role, QString
         return;
     }
     found.append({node->role(), node->text(QAccessible::Name)});
-    for (int i = 0; i < node->childCount(); ++i)
+    for (int i = 0; i < node->childCount(); ++i) {
         readable(node->child(i), found);
+    }
 }
 
 // Counts the layout requests a widget receives while it lives.
 struct LayoutRequests : QObject {
     explicit LayoutRequests(QWidget* watched) { watched->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == QEvent::LayoutRequest) {
             ++count;
+        }
         return false;
     }
     int count = 0;
@@ -252,8 +256,9 @@ private Q_SLOTS:
         QCOMPARE(header(panel)->tile()->isBusy(), busyHeader);
         QCOMPARE(rig.buttonSummary(), buttons);
         const QStringList all = texts(panel);
-        for (const QString& text : shown)
+        for (const QString& text : shown) {
             QVERIFY2(all.contains(text), qPrintable(text + " not in " + all.join(" | ")));
+        }
         QCOMPARE(hasAutoDetect(panel), autoDetect);
     }
 
@@ -274,13 +279,16 @@ private Q_SLOTS:
         const QList<QAccessible::Role> textRoles{QAccessible::StaticText, QAccessible::Heading,
                                                  QAccessible::AlertMessage, QAccessible::Button};
         QStringList seen;
-        for (const auto& [role, name] : found)
+        for (const auto& [role, name] : found) {
             seen.append(QString::number(role, 16) + QLatin1Char('|') + name);
+        }
         for (QString text : texts(panel)) {
-            if (text.startsWith(QLatin1Char('[')))
+            if (text.startsWith(QLatin1Char('['))) {
                 text = text.mid(1, text.size() - 2); // a badge
-            if (text.isEmpty())
+            }
+            if (text.isEmpty()) {
                 continue;
+            }
             const bool reached = std::any_of(found.cbegin(), found.cend(), [&](const auto& node) {
                 return textRoles.contains(node.first) && node.second.contains(text);
             });
@@ -315,13 +323,15 @@ private Q_SLOTS:
                 m.failure = failureOf(AssistantErrorCode::timeout);
                 m.busy = true;
             });
-            for (auto* section : rig.panel()->findChildren<ExpandableSection*>())
+            for (auto* section : rig.panel()->findChildren<ExpandableSection*>()) {
                 section->toggle();
+            }
             for (HezhangButton* b : rig.buttons()) {
                 const bool on = alwaysOn.contains(b->label());
                 QVERIFY2(b->hasTap() == on, qPrintable(stageName(s) + ": " + b->label()));
-                if (!on)
+                if (!on) {
                     QVERIFY2(b->shortcutHint().isEmpty(), qPrintable(b->label()));
+                }
             }
             // Links and copy still work.
             rig.view->rail()->tutorialLink()->activate();
@@ -344,8 +354,9 @@ private Q_SLOTS:
                 QVERIFY(!advanced->revokeButton()->hasTap());
             }
             // Rows of the picker stay clickable: the controller ignores them while busy.
-            for (auto* row : rig.panel()->findChildren<DevicePickerRow*>())
+            for (auto* row : rig.panel()->findChildren<DevicePickerRow*>()) {
                 QVERIFY(row->hasTap());
+            }
             // And no key does anything.
             rig.key(Qt::Key_Return);
             rig.key(Qt::Key_R, Qt::ControlModifier);
@@ -355,8 +366,9 @@ private Q_SLOTS:
             Panel* before = rig.panel();
             rig.set([](ScreenModel& m) { m.busy = false; });
             QCOMPARE(rig.panel(), before);
-            for (HezhangButton* b : rig.buttons())
+            for (HezhangButton* b : rig.buttons()) {
                 QVERIFY2(b->hasTap(), qPrintable(stageName(s) + ": " + b->label()));
+            }
         }
     }
 
@@ -420,8 +432,9 @@ private Q_SLOTS:
         for (PhoneBrand b :
              {PhoneBrand::xiaomi, PhoneBrand::oppo, PhoneBrand::vivo, PhoneBrand::huawei,
               PhoneBrand::honor, PhoneBrand::samsung, PhoneBrand::other}) {
-            if (phoneBrandName(b) == brand)
+            if (phoneBrandName(b) == brand) {
                 hint.brand = b;
+            }
         }
         PanelRig rig(S::noDevice);
         Panel* panel = rig.panel();
@@ -624,8 +637,9 @@ private Q_SLOTS:
         });
         QList<DevicePickerRow*> withEmulator; // the replaced card is only hidden until deleted
         for (DevicePickerRow* row : rig.panel()->findChildren<DevicePickerRow*>()) {
-            if (row->isVisibleTo(rig.panel()))
+            if (row->isVisibleTo(rig.panel())) {
                 withEmulator.append(row);
+            }
         }
         QCOMPARE(withEmulator.size(), 2);
         QCOMPARE(withEmulator.at(1)->text()->text(),
@@ -685,12 +699,14 @@ private Q_SLOTS:
         PanelRig rig(model.stage);
         rig.set([&](ScreenModel& m) { m = model; });
         // A new panel settles over a few turns of the event loop.
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
+        }
         LayoutRequests column(rig.view->body()->scrollArea()->widget());
         LayoutRequests panel(rig.view->body()->stagePanel());
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             rig.set([](ScreenModel&) {});
+        }
         QCOMPARE(column.count + panel.count, 0);
     }
 
@@ -798,8 +814,9 @@ private Q_SLOTS:
             m.failure = failureOf(AssistantErrorCode::grantRejected);
             m.inspection = inspected();
             QStringList lines;
-            for (int i = 0; i < 40; ++i)
+            for (int i = 0; i < 40; ++i) {
                 lines.append(QStringLiteral("line %1").arg(i));
+            }
             m.diagnosticText = lines.join(QLatin1Char('\n'));
         });
         FlowRail* rail = rig.view->rail();

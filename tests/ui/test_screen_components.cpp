@@ -110,10 +110,13 @@ private Q_SLOTS:
         const qreal nameWidth = QFontMetricsF(text::base().font()).horizontalAdvance("HHHH");
         auto lowestInk = [&image](int from, int to) {
             int lowest = -1;
-            for (int x = from; x < to; ++x)
-                for (int y = 0; y < image.height(); ++y)
-                    if (qAlpha(image.pixel(x, y)) > 128)
+            for (int x = from; x < to; ++x) {
+                for (int y = 0; y < image.height(); ++y) {
+                    if (qAlpha(image.pixel(x, y)) > 128) {
                         lowest = qMax(lowest, y);
+                    }
+                }
+            }
             return lowest;
         };
         const int name = lowestInk(0, int(nameWidth) - 1);
@@ -162,8 +165,9 @@ private Q_SLOTS:
         // Top border, five dividers, bottom border; the dividers all equally thick.
         QVERIFY2(runs.size() >= 7, qPrintable(QString::number(runs.size())));
         const QList<int> dividers = runs.mid(1, 5);
-        for (int thickness : dividers)
+        for (int thickness : dividers) {
             QCOMPARE(thickness, dividers.first());
+        }
     }
 
     void verticalHairlinesKeepOneThicknessAtOneAndAHalf() {
@@ -172,15 +176,17 @@ private Q_SLOTS:
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            for (int x = 1; x < 56; x += 5)
+            for (int x = 1; x < 56; x += 5) {
                 fillHairline(painter, QRectF(x, 0, 1, 8), Qt::black);
+            }
         }
         // Columns read as rows once the picture is turned.
         const QList<int> runs =
             runsOf(image.transformed(QTransform().rotate(90)), 6, QColor(Qt::black));
         QCOMPARE(runs.size(), 11);
-        for (int thickness : runs)
+        for (int thickness : runs) {
             QCOMPARE(thickness, 2);
+        }
     }
 
     void pulsingDotFollowsTheAnimationSetting() {
@@ -237,15 +243,17 @@ private Q_SLOTS:
         struct PaintCounter : QObject {
             QMap<QObject*, int> paints;
             bool eventFilter(QObject* watched, QEvent* event) override {
-                if (event->type() == QEvent::Paint)
+                if (event->type() == QEvent::Paint) {
                     ++paints[watched];
+                }
                 return false;
             }
         } counter;
         PulsingDot* dot = chip->dot();
         for (QObject* o : {static_cast<QObject*>(&window), static_cast<QObject*>(chip),
-                           static_cast<QObject*>(dot)})
+                           static_cast<QObject*>(dot)}) {
             o->installEventFilter(&counter);
+        }
         dot->setOpacity(0.5);
         QTRY_COMPARE(counter.paints.value(dot), 1);
         QApplication::processEvents();
@@ -301,10 +309,11 @@ private Q_SLOTS:
         auto render = [](InteractiveSurface* surface, bool press) {
             surface->setOnTap([] {});
             preview::layOut(surface, surface->sizeHint().width());
-            if (press)
+            if (press) {
                 preview::press(surface);
-            else
+            } else {
                 preview::hover(surface);
+            }
             return preview::render(surface, surface->sizeHint().width(), 1.0);
         };
         ToolButton hoveredTool(Glyph::copy, QStringLiteral("复制诊断日志"), QStringLiteral("复制"));
@@ -317,10 +326,11 @@ private Q_SLOTS:
         ExpandableSection pressedSection(QStringLiteral("高级选项"), new QWidget);
         auto header = [](ExpandableSection& s, bool press) {
             preview::layOut(&s, 200);
-            if (press)
+            if (press) {
                 preview::press(s.header());
-            else
+            } else {
                 preview::hover(s.header());
+            }
             return preview::render(s.header(), s.header()->width(), 1.0);
         };
         QVERIFY(header(hoveredSection, false) != header(pressedSection, true));

@@ -40,9 +40,11 @@ struct ScreenRig {
     Panel* panel() const { return view()->body()->stagePanel()->panel(); }
     QString title() const { return panel()->findChild<StageHeader*>()->titleLabel()->text(); }
     HezhangButton* button(const QString& label) const {
-        for (HezhangButton* b : panel()->findChildren<HezhangButton*>())
-            if (b->label() == label && b->isVisibleTo(panel()))
+        for (HezhangButton* b : panel()->findChildren<HezhangButton*>()) {
+            if (b->label() == label && b->isVisibleTo(panel())) {
                 return b;
+            }
+        }
         return nullptr;
     }
     // Lets a started operation run to its end.
@@ -77,11 +79,12 @@ private Q_SLOTS:
         s.settle();
         QCOMPARE(s.panel()->kind(), PanelKind::noDevice);
         bool noticeShown = false;
-        for (TextLabel* l : s.panel()->findChildren<TextLabel*>())
+        for (TextLabel* l : s.panel()->findChildren<TextLabel*>()) {
             noticeShown = noticeShown ||
                           (l->isVisibleTo(s.panel()) &&
                            l->text() == QStringLiteral("仍未检测到手机，请检查数据线和手机上的 "
                                                        "USB 调试设置后再试。"));
+        }
         QVERIFY(noticeShown);
         // Ctrl+R detects as well.
         s.rig.forget();
@@ -121,8 +124,9 @@ private Q_SLOTS:
         s.button(QStringLiteral("开始修复"))->activate();
         // The operation runs in the background; until it is over nothing starts another.
         QVERIFY(s.rig.c->busy());
-        for (HezhangButton* b : s.panel()->findChildren<HezhangButton*>())
+        for (HezhangButton* b : s.panel()->findChildren<HezhangButton*>()) {
             QVERIFY2(!b->hasTap() && b->shortcutHint().isEmpty(), qPrintable(b->label()));
+        }
         s.settle();
         QCOMPARE(s.rig.adb.countCalls(s.rig.phone.grant()), 1);
     }
@@ -164,8 +168,9 @@ private Q_SLOTS:
         ScreenRig s;
         FakePhone phone;
         phone.installed = installed;
-        if (!dump.isEmpty())
+        if (!dump.isEmpty()) {
             phone.dumpFile = dump;
+        }
         phone.install(s.rig.adb);
         s.rig.listOnly(phone, state);
         s.rig.start();
@@ -173,8 +178,9 @@ private Q_SLOTS:
         QCOMPARE(s.title(), title);
         QStringList shown;
         for (HezhangButton* b : s.panel()->findChildren<HezhangButton*>()) {
-            if (b->isHidden())
+            if (b->isHidden()) {
                 continue; // the row's unused secondary button
+            }
             QVERIFY2(b->hasTap(), qPrintable(b->label()));
             shown.append(b->label());
         }

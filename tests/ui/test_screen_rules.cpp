@@ -36,10 +36,12 @@ QString describe(const FlowProgress& p) {
                             QStringLiteral("finish")};
     for (AssistantFlowStep step : kFlowSteps) {
         QString part = names[int(step)] + QLatin1Char(':') + statusName(p.status(step));
-        if (!p.caption(step).isEmpty())
+        if (!p.caption(step).isEmpty()) {
             part += QLatin1Char('/') + p.caption(step);
-        if (step == p.currentStep)
+        }
+        if (step == p.currentStep) {
             part += QLatin1Char('*');
+        }
         parts.append(part);
     }
     return parts.join(QLatin1Char(' '));
@@ -62,8 +64,9 @@ ScreenModel at(S stage, bool withInspection = false, bool busy = false) {
     ScreenModel m;
     m.stage = stage;
     m.busy = busy;
-    if (withInspection)
+    if (withInspection) {
         m.inspection = inspection();
+    }
     return m;
 }
 
@@ -71,8 +74,9 @@ ScreenModel failed(std::optional<S> interrupted, std::optional<AssistantErrorCod
                    bool withInspection = false) {
     ScreenModel m = at(S::failure, withInspection);
     m.interruptedStage = interrupted;
-    if (code)
+    if (code) {
         m.failure = AssistantFailure{*code, QStringLiteral("t"), QStringLiteral("m"), {}};
+    }
     return m;
 }
 
@@ -90,15 +94,17 @@ private Q_SLOTS:
         QTest::newRow("initializing") << at(S::initializing) << connectBusy;
         QTest::newRow("scanning") << at(S::scanning) << connectBusy;
         for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable,
-                    S::unsupportedDeviceState, S::chooseDevice})
+                    S::unsupportedDeviceState, S::chooseDevice}) {
             QTest::newRow(qPrintable(stageName(s))) << at(s) << connect1;
+        }
         QTest::newRow("checkingPhone")
             << at(S::checkingPhone)
             << QStringLiteral("connect:done/已连接 check:running* finish:pending");
-        for (S s : {S::appMissing, S::appNeedsUpdate, S::ready})
+        for (S s : {S::appMissing, S::appNeedsUpdate, S::ready}) {
             QTest::newRow(qPrintable(stageName(s)))
                 << at(s, true)
                 << QStringLiteral("connect:done/已连接 check:current* finish:pending");
+        }
         QTest::newRow("fixing shows the version on the check step")
             << at(S::fixing, true)
             << QStringLiteral("connect:done/已连接 check:done/4.5.3 finish:running*");
@@ -107,10 +113,11 @@ private Q_SLOTS:
                                          "connect:done/已连接 check:done/4.5.3 finish:running*");
         QTest::newRow("fixing without inspection: no version caption")
             << at(S::fixing) << QStringLiteral("connect:done/已连接 check:done finish:running*");
-        for (S s : {S::success, S::alreadyFixed})
+        for (S s : {S::success, S::alreadyFixed}) {
             QTest::newRow(qPrintable(stageName(s)))
                 << at(s, true)
                 << QStringLiteral("connect:done/已连接 check:done/4.5.3 finish:done/已完成*");
+        }
         QTest::newRow("failure while checking the phone")
             << failed(S::checkingPhone, AssistantErrorCode::transportLost)
             << QStringLiteral("connect:done/已连接 check:error/失败* finish:pending");
@@ -159,14 +166,16 @@ private Q_SLOTS:
             << at(S::success) << enter << noMod << O(ScreenOperation::exitApplication);
         QTest::newRow("alreadyFixed Enter")
             << at(S::alreadyFixed) << pad << keypad << O(ScreenOperation::exitApplication);
-        for (S s : {S::phoneConfirmationRequired, S::appMissing, S::appNeedsUpdate})
+        for (S s : {S::phoneConfirmationRequired, S::appMissing, S::appNeedsUpdate}) {
             QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Enter")))
                 << at(s) << enter << noMod << detect;
+        }
         for (S s : {S::initializing, S::scanning, S::noDevice, S::connectionUnstable,
                     S::unsupportedDeviceState, S::chooseDevice, S::checkingPhone, S::fixing,
-                    S::revoking, S::failure})
+                    S::revoking, S::failure}) {
             QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Enter: nothing")))
                 << at(s) << enter << noMod << none;
+        }
         QTest::newRow("Shift+Enter: nothing")
             << at(S::ready) << enter << int(Qt::ShiftModifier) << none;
         QTest::newRow("Ctrl+Enter: nothing") << at(S::ready) << enter << ctrl << none;
@@ -174,12 +183,14 @@ private Q_SLOTS:
         // Ctrl+R / Meta+R: detect again, or start up again after adb failed.
         for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable,
                     S::unsupportedDeviceState, S::chooseDevice, S::appMissing, S::appNeedsUpdate,
-                    S::ready, S::alreadyFixed, S::success})
+                    S::ready, S::alreadyFixed, S::success}) {
             QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Ctrl+R")))
                 << at(s) << r << ctrl << detect;
-        for (S s : {S::initializing, S::scanning, S::checkingPhone, S::fixing, S::revoking})
+        }
+        for (S s : {S::initializing, S::scanning, S::checkingPhone, S::fixing, S::revoking}) {
             QTest::newRow(qPrintable(stageName(s) + QStringLiteral(" Ctrl+R: nothing")))
                 << at(s) << r << ctrl << none;
+        }
         QTest::newRow("Meta+R") << at(S::noDevice) << r << meta << detect;
         QTest::newRow("Ctrl+Shift+R: nothing")
             << at(S::noDevice) << r << int(Qt::ControlModifier | Qt::ShiftModifier) << none;
@@ -231,12 +242,14 @@ private Q_SLOTS:
             << at(S::checkingPhone) << none << "textMuted" << false;
         QTest::newRow("finish step without inspection")
             << at(S::success) << none << "textMuted" << false;
-        for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable})
+        for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable}) {
             QTest::newRow(qPrintable(stageName(s))) << at(s) << none << "amber" << true;
+        }
         QTest::newRow("connect step keeps the inspection out")
             << at(S::noDevice, true) << none << "amber" << true;
-        for (S s : {S::initializing, S::scanning, S::unsupportedDeviceState, S::chooseDevice})
+        for (S s : {S::initializing, S::scanning, S::unsupportedDeviceState, S::chooseDevice}) {
             QTest::newRow(qPrintable(stageName(s))) << at(s, true) << none << "textMuted" << false;
+        }
     }
     void connectionChip() {
         QFETCH(ScreenModel, model);

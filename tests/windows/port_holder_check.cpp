@@ -25,16 +25,18 @@ int report(bool ok, const QString& line) {
 
 int main() {
     WSADATA wsa;
-    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
         return report(false, QStringLiteral("no winsock"));
+    }
     const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int size = sizeof(address);
     if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(s, 1) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        listen(s, 1) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         return report(false, QStringLiteral("no listening socket"));
+    }
     const quint16 port = ntohs(address.sin_port);
 
     wchar_t own[MAX_PATH];
@@ -57,14 +59,18 @@ int main() {
             .arg(image, ownPath,
                  holder ? QString::number(holder->pid) + QLatin1Char(' ') + holder->program
                         : QStringLiteral("none"));
-    if (!owner)
+    if (!owner) {
         return report(false, QStringLiteral("the port is not in the listener table; ") + facts);
-    if (image.compare(ownPath, Qt::CaseInsensitive) != 0)
+    }
+    if (image.compare(ownPath, Qt::CaseInsensitive) != 0) {
         return report(false, QStringLiteral("the process image is not this program; ") + facts);
-    if (nobody)
+    }
+    if (nobody) {
         return report(false, QStringLiteral("a holder for a port nobody listens on; ") + facts);
-    if (*owner == 0)
+    }
+    if (*owner == 0) {
         return report(!holder, QStringLiteral("owner not reported, nobody named; ") + facts);
+    }
     const bool named = holder && holder->pid == ownPid &&
                        holder->program.compare(ownPath, Qt::CaseInsensitive) == 0;
     return report(named, facts);

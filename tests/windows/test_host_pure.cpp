@@ -137,8 +137,9 @@ void TestHostPure::utf16ToUtf8() {
     const char16_t loneLow[] = {0xDC00, u'y', 0};
     const char16_t swapped[] = {0xDE00, 0xD83D, 0};
     const char16_t highHigh[] = {0xD83D, 0xD83D, 0xDE00, 0};
-    for (const char16_t* text : {loneHigh, highAtEnd, loneLow, swapped, highHigh})
+    for (const char16_t* text : {loneHigh, highAtEnd, loneLow, swapped, highHigh}) {
         QCOMPARE(hezhang::host::utf16ToUtf8(text), std::string());
+    }
 }
 
 void TestHostPure::titleBarValue() {

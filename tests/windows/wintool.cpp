@@ -71,8 +71,9 @@ int waitFor(int timeoutMs, bool visible) {
 BOOL CALLBACK countWindow(HWND window, LPARAM data) {
     wchar_t text[64] = {};
     GetWindowTextW(window, text, 64);
-    if (std::wcscmp(text, kTitle) == 0)
+    if (std::wcscmp(text, kTitle) == 0) {
         ++*reinterpret_cast<int*>(data);
+    }
     return TRUE;
 }
 
@@ -128,9 +129,10 @@ std::string hexUtf8(const std::wstring& text) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
                                            nullptr, nullptr);
     utf8.resize(std::size_t(length > 0 ? length : 0));
-    if (length > 0)
+    if (length > 0) {
         WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), length, nullptr,
                             nullptr);
+    }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     for (const unsigned char byte : utf8) {
@@ -150,8 +152,9 @@ std::wstring windowText(HWND window) {
 HWND viewOf(HWND window) {
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        if (IsWindowVisible(child))
+        if (IsWindowVisible(child)) {
             return child;
+        }
     }
     return GetWindow(window, GW_CHILD);
 }
@@ -181,8 +184,9 @@ BOOL CALLBACK collectText(HWND child, LPARAM data) {
     GetClassNameW(child, className, 64);
     auto* all = reinterpret_cast<std::wstring*>(data);
     if (!text.empty() && _wcsicmp(className, L"Button") != 0) {
-        if (!all->empty())
+        if (!all->empty()) {
             *all += L"|";
+        }
         *all += text;
     }
     return TRUE;
@@ -211,18 +215,23 @@ int failureBox(int timeoutMs) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2)
+    if (argc < 2) {
         return 64;
+    }
     const std::wstring command = argv[1];
     const int number = argc > 2 ? _wtoi(argv[2]) : 0;
-    if (command == L"wait" || command == L"wait-visible")
+    if (command == L"wait" || command == L"wait-visible") {
         return waitFor(number, command == L"wait-visible");
-    if (command == L"hold-window")
+    }
+    if (command == L"hold-window") {
         return holdWindow(number, argc > 3 && std::wstring(argv[3]) == L"min");
-    if (command == L"run-args" && argc > 2)
+    }
+    if (command == L"run-args" && argc > 2) {
         return runWithArguments(argv[2]);
-    if (command == L"failure-box")
+    }
+    if (command == L"failure-box") {
         return failureBox(number);
+    }
     if (command == L"count") {
         int count = 0;
         EnumWindows(countWindow, reinterpret_cast<LPARAM>(&count));

@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -59,20 +60,28 @@ double median(std::vector<double> values) {
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
-// utime + stime, and the same for reaped children, in clock ticks.
-std::pair<long long, long long> cpuTicks(qint64 pid) {
+// CPU time of every thread of the process so far, in nanoseconds (the scheduler's own count:
+// utime and stime come in 10 ms ticks, too coarse for a process that should use a tenth of a
+// second in a minute), and that of its reaped children in clock ticks.
+std::pair<double, long long> cpuTime(qint64 pid) {
+    double ownNs = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile schedstat(tasks + QLatin1Char('/') + thread + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            ownNs += schedstat.readAll().split(' ').value(0).toDouble();
+        }
+    }
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
         return {-1, -1};
     }
     const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
+    // Fields after the command name, which is in parentheses and may hold spaces; state is
+    // field 3, cutime 16 and cstime 17.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // state is field 3; utime 14, stime 15, cutime 16, cstime 17.
-    const auto field = [&fields](int n) {
-        return fields.value(n - 3).toLongLong();
-    };
-    return {field(14) + field(15), field(16) + field(17)};
+    return {ownNs, fields.value(16 - 3).toLongLong() + fields.value(17 - 3).toLongLong()};
 }
 
 long long rssKb(qint64 pid) {
@@ -132,16 +141,16 @@ int main(int argc, char** argv) {
     idle.setProcessEnvironment(environment.forChild());
     idle.start(QStringLiteral(LAUNCHER), QStringList());
     idle.waitForStarted();
-    QThread::sleep(5); // start-up done, no phone: the no-phone stage, polling every 2 s
+    QThread::sleep(5); // start-up done, no phone: the no-phone stage, the dot pulsing
     const qint64 pid = idle.processId();
-    const auto before = cpuTicks(pid);
+    const auto before = cpuTime(pid);
     QThread::sleep(idleSeconds);
-    const auto after = cpuTicks(pid);
+    const auto after = cpuTime(pid);
     const long long rss = rssKb(pid);
     const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
-    const double ownSeconds = double(after.first - before.first) / ticksPerSecond;
+    const double ownSeconds = (after.first - before.first) / 1e9;
     const double childSeconds = double(after.second - before.second) / ticksPerSecond;
-    std::printf("idle for %d s: own process %.2f s CPU (%.3f %% of one core), adb children "
+    std::printf("idle for %d s: own process %.3f s CPU (%.3f %% of one core), adb children "
                 "%.2f s, resident memory %lld KiB\n",
                 idleSeconds, ownSeconds, 100.0 * ownSeconds / idleSeconds, childSeconds, rss);
     stopProcess(idle);

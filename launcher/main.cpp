@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -46,7 +50,26 @@ int main(int argc, char** argv) {
                              "($DISPLAY and $WAYLAND_DISPLAY are empty)\n");
         return 1;
     }
+    // The window's steady repaints are small (a pulsing dot): over X's shared memory each one
+    // waits for a round trip to the server before it may draw, over the socket it does not. A
+    // whole-window repaint costs a copy through the socket instead, which a local server takes
+    // in a millisecond. The user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+    // The first text the window measures waits for the font configuration (dozens of XML files
+    // and the font caches) to be read. Reading it beside the toolkit's own start-up takes it
+    // off the path to the first frame; Qt later finds it loaded.
+    std::thread fontWarmUp;
+    try {
+        fontWarmUp = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: Qt reads the configuration itself when it needs it.
+    }
     QApplication app(argc, argv);
+    if (fontWarmUp.joinable()) {
+        fontWarmUp.join();
+    }
 
     SingleInstance instance;
     if (instance.activateRunningCopy() || !instance.claim()) {

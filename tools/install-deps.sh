@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev qcoro-qt6-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev qcoro-qt6-dev
     libbenchmark-dev
     adb
     fonts-noto-cjk xvfb xauth xdotool x11-utils imagemagick librsvg2-bin

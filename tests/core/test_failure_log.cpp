@@ -81,6 +81,8 @@ const QString kRivalMasked = QStringLiteral("C:\\Users\\***\\AppData\\Local\\Sui
 
 } // namespace
 
+Q_DECLARE_METATYPE(Context)
+
 class TestFailureLog : public QObject {
     Q_OBJECT
 
@@ -444,8 +446,6 @@ private Q_SLOTS:
         setZone("UTC");
     }
 };
-
-Q_DECLARE_METATYPE(Context)
 
 QTEST_GUILESS_MAIN(TestFailureLog)
 #include "test_failure_log.moc"

@@ -12,16 +12,17 @@ class TextLabel;
 // A 7 px dot whose opacity runs from 1 to 0.35 and back, 1400 ms each way, while it is shown
 // and pulsing. Whether animations are allowed is read when the dot is shown; when they are not,
 // the dot stays at full opacity. All pulsing dots share one coarse ticker, so an idle window
-// wakes up five times a second for them instead of at the display's frame rate per dot: seven
-// steps each way still read as a pulse on 7 px, and each step costs a repaint and a round trip
-// to the display server. The pulse rests while the dot's window is minimised or hidden.
+// wakes up four times a second for them instead of at the display's frame rate per dot: five
+// or six steps each way still read as a pulse on 7 px, and each step costs a wake-up, a repaint
+// and a transfer to the display server. The pulse rests while the dot's window is minimised or
+// hidden.
 class PulsingDot : public Dot {
     Q_OBJECT
 public:
     static constexpr qreal kDiameter = 7;
     static constexpr int kHalfPeriodMs = 1400;
     static constexpr qreal kLowOpacity = 0.35;
-    static constexpr int kTickMs = 200;
+    static constexpr int kTickMs = 250;
 
     // Opacity `elapsedMs` into the pulse: down to the low point and back, linearly.
     static qreal opacityAt(qint64 elapsedMs);

@@ -181,6 +181,13 @@ void scriptStartUp(FakeAdb& adb) {
     adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
 }
 
+// A server that starts and lists no phone.
+void scriptNoPhone(FakeAdb& adb) {
+    scriptStartUp(adb);
+    adb.on({QStringLiteral("devices"), QStringLiteral("-l")},
+           Reply::out(QStringLiteral("List of devices attached\n\n")));
+}
+
 } // namespace
 
 class TestLauncher : public QObject {
@@ -191,9 +198,7 @@ private Q_SLOTS:
         VirtualDisplay display;
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;
-        scriptStartUp(adb);
-        adb.on({QStringLiteral("devices"), QStringLiteral("-l")},
-               Reply::out(QStringLiteral("List of devices attached\n\n")));
+        scriptNoPhone(adb);
         QTemporaryDir home;
 
         Launcher first(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
@@ -270,9 +275,7 @@ private Q_SLOTS:
         VirtualDisplay display;
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;
-        scriptStartUp(adb);
-        adb.on({QStringLiteral("devices"), QStringLiteral("-l")},
-               Reply::out(QStringLiteral("List of devices attached\n\n")));
+        scriptNoPhone(adb);
         QTemporaryDir home;
         Launcher launcher(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
         const QString window = waitForWindow(display, launcher);

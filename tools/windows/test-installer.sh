@@ -12,11 +12,10 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 run_started=$(date +%s)
 
-passed=0
-failed=0
-skipped=0
 # shellcheck source=tools/windows/wine-session.sh
 source tools/windows/wine-session.sh
+# shellcheck source=tools/windows/check-report.sh
+source tools/windows/check-report.sh
 # Chinese folder names pass through Wine's command line as UTF-8; no menu entries for the links.
 export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
@@ -27,29 +26,6 @@ setup=$root/build/windows/hezhang_auto_assistant-$version-setup.exe
 zip=$root/build/windows/hezhang_auto_assistant-$version-windows-x64.zip
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvanta.HezhangAutoAssistant'
 
-current=
-reason=
-check() { # NAME FUNCTION
-    current=$1
-    reason=
-    local t0 status
-    t0=$(date +%s)
-    "$2"
-    status=$?
-    local took=$(($(date +%s) - t0))
-    case $status in
-        0) passed=$((passed + 1)); echo "PASS $1 (${took} s)" ;;
-        77) skipped=$((skipped + 1)); echo "SKIP $1: $reason" ;;
-        *) failed=$((failed + 1)); echo "FAIL $1 (${took} s): $reason"
-           [ -f "$work/wine.log" ] && tail -n 10 "$work/wine.log" | sed 's/^/    wine: /' ;;
-    esac
-}
-fail() { reason=$*; return 1; }
-expect_eq() { # WHAT ACTUAL EXPECTED
-    [ "$2" = "$3" ] && return 0
-    reason="$1: got '$2', expected '$3'"
-    return 1
-}
 
 # ---- without Wine -------------------------------------------------------------------------------
 version_strings() { wrestool -x --raw --type=16 "$1" | tools/windows/version-info.py | sed 's|^[^/]*/||'; }

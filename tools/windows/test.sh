@@ -10,36 +10,10 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 run_started=$(date +%s)
 
-passed=0
-failed=0
-skipped=0
 # shellcheck source=tools/windows/wine-session.sh
 source tools/windows/wine-session.sh
-
-# ---- checks -----------------------------------------------------------------------------------
-current=
-reason=
-check() { # NAME FUNCTION: runs one check and reports it
-    current=$1
-    reason=
-    local t0 status
-    t0=$(date +%s)
-    "$2"
-    status=$?
-    local took=$(($(date +%s) - t0))
-    case $status in
-        0) passed=$((passed + 1)); echo "PASS $1 (${took} s)" ;;
-        77) skipped=$((skipped + 1)); echo "SKIP $1: $reason" ;;
-        *) failed=$((failed + 1)); echo "FAIL $1 (${took} s): $reason"
-           [ -f "$work/wine.log" ] && tail -n 15 "$work/wine.log" | sed 's/^/    wine: /' ;;
-    esac
-}
-fail() { reason=$*; return 1; }
-expect_eq() { # WHAT ACTUAL EXPECTED
-    [ "$2" = "$3" ] && return 0
-    reason="$1: got '$2', expected '$3'"
-    return 1
-}
+# shellcheck source=tools/windows/check-report.sh
+source tools/windows/check-report.sh
 
 # ---- the executable's resources (no Wine needed) ------------------------------------------------
 exe=$pkg/hezhang_auto_assistant.exe
@@ -54,36 +28,17 @@ check_resources() {
             identify -format '%wx%h:%z ' "$work/icon.ico" | sed 's/ $//')
     expect_eq "icon 101 sizes" "$sizes" "256x256:8 128x128:8 64x64:8 48x48:8 32x32:8 16x16:8" ||
         return
-    # Version block: walk VS_VERSIONINFO and print each string as "block/key=value".
+    # Version block: each string as "block/key=value".
     local version
-    version=$(wrestool -x --raw --type=16 "$exe" | python3 -c '
-import struct, sys
-data = sys.stdin.buffer.read()
-def walk(offset, end, path):
-    while offset + 6 <= end:
-        length, value_length, kind = struct.unpack_from("<HHH", data, offset)
-        if length == 0:
-            return
-        key_end = offset + 6
-        while data[key_end:key_end + 2] != b"\0\0":
-            key_end += 2
-        key = data[offset + 6:key_end].decode("utf-16-le")
-        value_start = (key_end + 2 + 3) & ~3
-        if kind == 1 and value_length and path.count("/") == 3:
-            text = data[value_start:value_start + 2 * value_length].decode("utf-16-le")
-            print(path + "/" + key + "=" + text.rstrip("\0"))
-        child = value_start + (2 * value_length if kind == 1 else value_length)
-        walk((child + 3) & ~3, offset + length, path + "/" + key)
-        offset = (offset + length + 3) & ~3
-walk(0, len(data), "")')
+    version=$(wrestool -x --raw --type=16 "$exe" | tools/windows/version-info.py)
     local want
     for want in FileVersion=1.0.3+4 ProductVersion=1.0.3+4 "FileDescription=禾账 Ridi 助手" \
                 "ProductName=禾账 Ridi 助手" InternalName=hezhang_auto_assistant \
                 OriginalFilename=hezhang_auto_assistant.exe CompanyName=Corvanta; do
-        grep -qxF -- "/VS_VERSION_INFO/StringFileInfo/080404b0/$want" <<<"$version" ||
+        grep -qxF -- "080404b0/$want" <<<"$version" ||
             fail "version block lacks '$want' (has: $(tr '\n' ' ' <<<"$version"))" || return
     done
-    grep -q '^/VS_VERSION_INFO/StringFileInfo/080404b0/LegalCopyright=.' <<<"$version" ||
+    grep -q '^080404b0/LegalCopyright=.' <<<"$version" ||
         fail "version block has no legal notice" || return
     local manifest
     manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")

@@ -187,6 +187,16 @@ ScrollArea::ScrollArea(Qt::Orientation orientation, QWidget* parent)
     setAutoFillBackground(false);
     m_overlay = new OverlayScrollBar(scrollBar(), this, orientation);
     m_overlay->raise();
+    connect(scrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_keepToEnd && !isScrollAnimating()) {
+            setEndValue(maximum);
+        }
+    });
+    connect(scrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_movingToEnd) {
+            m_keepToEnd = false;
+        }
+    });
 }
 
 QScrollBar* ScrollArea::scrollBar() const {
@@ -197,7 +207,14 @@ void ScrollArea::jumpTo(int value) {
     if (m_scrollAnimation != nullptr) {
         m_scrollAnimation->stop();
     }
+    m_keepToEnd = false;
     scrollBar()->setValue(value);
+}
+
+void ScrollArea::setEndValue(int value) {
+    m_movingToEnd = true;
+    scrollBar()->setValue(value);
+    m_movingToEnd = false;
 }
 
 bool ScrollArea::isScrollAnimating() const {
@@ -209,6 +226,7 @@ void ScrollArea::animateToEnd(int durationMs) {
     QScrollBar* bar = scrollBar();
     if (!Appearance::instance().animationsEnabled()) {
         jumpTo(bar->maximum());
+        m_keepToEnd = true;
         return;
     }
     if (m_scrollAnimation == nullptr) {
@@ -221,12 +239,12 @@ void ScrollArea::animateToEnd(int durationMs) {
                     QScrollBar* scrolled = scrollBar();
                     // The maximum may have grown since the last step.
                     const qreal t = value.toReal();
-                    scrolled->setValue(m_scrollStart +
-                                       qRound((scrolled->maximum() - m_scrollStart) * t));
+                    setEndValue(m_scrollStart + qRound((scrolled->maximum() - m_scrollStart) * t));
                 });
     }
     m_scrollAnimation->stop();
     m_scrollStart = bar->value();
+    m_keepToEnd = true;
     m_scrollAnimation->setDuration(durationMs);
     m_scrollAnimation->start();
 }

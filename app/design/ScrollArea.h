@@ -69,8 +69,10 @@ public:
     // Jumps without animation, stopping a running scroll animation.
     void jumpTo(int value);
     // Scrolls to the end over `durationMs` with scrollEaseOut(). The end is read again on
-    // every step, so content that grows meanwhile is followed to its new end. Without
-    // animations it jumps.
+    // every step, and afterwards the area keeps to the end while its content grows, until the
+    // value is moved by anything else (the reader, a jump): content that opens in the same
+    // frames, whose last layout step may land after the scroll's last step, is shown to its
+    // end. Without animations it jumps, and keeps to the end the same way.
     void animateToEnd(int durationMs);
     bool isScrollAnimating() const;
 
@@ -81,8 +83,13 @@ protected:
 private:
     Qt::Orientation m_orientation;
     OverlayScrollBar* m_overlay;
+    // Moves the bar for a scroll to the end, without ending the keeping to the end.
+    void setEndValue(int value);
+
     QVariantAnimation* m_scrollAnimation = nullptr;
     int m_scrollStart = 0;
+    bool m_keepToEnd = false;
+    bool m_movingToEnd = false; // the value changes below are the scroll's own
 };
 
 } // namespace hezhang

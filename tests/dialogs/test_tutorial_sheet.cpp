@@ -195,6 +195,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!page.area.isScrollAnimating());
         QCOMPARE(bar->maximum(), 1200);
         QCOMPARE(bar->value(), 1200);
+        // Growth that lands after the last step is followed too, until the reader moves.
+        page.filler->setFixedHeight(1600);
+        QTRY_COMPARE(bar->maximum(), 1400);
+        QCOMPARE(bar->value(), 1400);
+        bar->setValue(100);
+        page.filler->setFixedHeight(1800);
+        QTRY_COMPARE(bar->maximum(), 1600);
+        QCOMPARE(bar->value(), 100);
 
         // A jump stops a running scroll where it is told.
         page.area.jumpTo(0);

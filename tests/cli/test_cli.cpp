@@ -1,6 +1,7 @@
 // The console driver end to end: a real process, the real controller and phone link, the
 // fake adb beside it answering like a phone.
 #include "FakeAdb.h"
+#include "LoopbackSocket.h"
 #include "TestUtil.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@
 
 #include <csignal>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -116,36 +115,6 @@ void hangingPhone(FakeAdb& adb, const QString& pidFile) {
     adb.on(phone.shell({QStringLiteral("getprop")}),
            Reply::out(QString()).set("hang", true).set("pidFile", pidFile));
 }
-
-// A loopback TCP port that this process listens on while the object lives.
-class LoopbackListener {
-public:
-    LoopbackListener() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); // the driver must not inherit it
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(m_fd, 1) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            return;
-        }
-        m_port = ntohs(address.sin_port);
-    }
-    ~LoopbackListener() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-};
 
 } // namespace
 
@@ -360,7 +329,7 @@ private Q_SLOTS:
         adb.on({QStringLiteral("start-server")},
                Reply::err(
                    QStringLiteral("* failed to start daemon\nerror: cannot connect to daemon")));
-        LoopbackListener listener;
+        const LoopbackSocket listener(AF_INET, true);
         QVERIFY(listener.port() != 0);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"),

@@ -189,11 +189,12 @@ ScrollArea::ScrollArea(Qt::Orientation orientation, QWidget* parent)
     m_overlay->raise();
     connect(scrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         if (m_keepToEnd && !isScrollAnimating()) {
-            setEndValue(maximum);
+            scrollBar()->setValue(maximum);
         }
     });
-    connect(scrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!m_movingToEnd) {
+    connect(scrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // Moved off the end by anything but the scroll: the reader has taken over.
+        if (!isScrollAnimating() && value != scrollBar()->maximum()) {
             m_keepToEnd = false;
         }
     });
@@ -209,12 +210,6 @@ void ScrollArea::jumpTo(int value) {
     }
     m_keepToEnd = false;
     scrollBar()->setValue(value);
-}
-
-void ScrollArea::setEndValue(int value) {
-    m_movingToEnd = true;
-    scrollBar()->setValue(value);
-    m_movingToEnd = false;
 }
 
 bool ScrollArea::isScrollAnimating() const {
@@ -239,7 +234,8 @@ void ScrollArea::animateToEnd(int durationMs) {
                     QScrollBar* scrolled = scrollBar();
                     // The maximum may have grown since the last step.
                     const qreal t = value.toReal();
-                    setEndValue(m_scrollStart + qRound((scrolled->maximum() - m_scrollStart) * t));
+                    scrolled->setValue(m_scrollStart +
+                                       qRound((scrolled->maximum() - m_scrollStart) * t));
                 });
     }
     m_scrollAnimation->stop();

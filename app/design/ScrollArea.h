@@ -83,13 +83,9 @@ protected:
 private:
     Qt::Orientation m_orientation;
     OverlayScrollBar* m_overlay;
-    // Moves the bar for a scroll to the end, without ending the keeping to the end.
-    void setEndValue(int value);
-
     QVariantAnimation* m_scrollAnimation = nullptr;
     int m_scrollStart = 0;
     bool m_keepToEnd = false;
-    bool m_movingToEnd = false; // the value changes below are the scroll's own
 };
 
 } // namespace hezhang

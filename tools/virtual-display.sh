@@ -5,10 +5,11 @@ xvfb_pid=
 
 # start_virtual_display WORK [GEOMETRY]: an Xvfb of our own on the first free display number
 # (Xvfb reports it on descriptor 3, into WORK/display; its messages go to WORK/xvfb.log).
-# Exports DISPLAY; returns 1 when the display did not come up.
+# Exports DISPLAY; returns 1 when the display did not come up. -noreset: a server that resets
+# whenever its last client leaves refuses whoever connects during the reset.
 start_virtual_display() {
     local work=$1 geometry=${2:-1280x900x24} i
-    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for i in $(seq 100); do
         if grep -q '^[0-9]' "$work/display" 2>/dev/null; then

@@ -75,12 +75,13 @@ inline QProcessEnvironment privateEnvironment(const QString& home, quint16 adbPo
 }
 
 // Starts `xvfb` (the Xvfb program) on the first free display number. The display's name
-// (":N"), or empty when it did not start.
+// (":N"), or empty when it did not start. Without -noreset the server resets whenever its last
+// client leaves (a test's polling xdotool), and a program connecting during a reset is refused.
 inline QString startVirtualDisplay(QProcess& process, const QString& xvfb) {
     process.start(xvfb,
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
+                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!process.waitForStarted(10000)) {
         return {};
     }

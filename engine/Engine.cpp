@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -79,11 +80,24 @@ struct HezhangViewController {
 };
 
 bool FrameWatcher::eventFilter(QObject* watched, QEvent* event) {
-    // A window draws its frame on UpdateRequest (children fully covered by opaque ones get no
-    // paint event of their own); the frame reaches the screen when that event has been handled.
+    if (m_engine->frameCallback == nullptr) {
+        return QObject::eventFilter(watched, event);
+    }
+    // The frame reaches the screen when the event that draws it has been handled. An exposed
+    // window draws on UpdateRequest (children fully covered by opaque ones get no paint event of
+    // their own); a window just shown draws when it is first exposed, and an UpdateRequest that
+    // comes before that draws nothing.
+    bool draws = false;
     const auto type = event->type();
-    if ((type == QEvent::UpdateRequest || type == QEvent::Paint) &&
-        m_engine->frameCallback != nullptr) {
+    if (auto* window = qobject_cast<QWindow*>(watched)) {
+        draws = type == QEvent::Expose && window->isExposed();
+    } else if (type == QEvent::UpdateRequest) {
+        const QWindow* window = static_cast<QWidget*>(watched)->windowHandle();
+        draws = window != nullptr && window->isExposed();
+    } else {
+        draws = type == QEvent::Paint;
+    }
+    if (draws) {
         QTimer::singleShot(0, this, [this] { frameDrawn(); });
     }
     return QObject::eventFilter(watched, event);
@@ -226,7 +240,11 @@ void HezhangViewControllerDestroy(HezhangViewControllerRef controller) {
         unmount(context.app_data);
     }
     if (controller->view.widget != nullptr) {
-        controller->view.widget->window()->removeEventFilter(controller->watcher.get());
+        QWidget* window = controller->view.widget->window();
+        window->removeEventFilter(controller->watcher.get());
+        if (QWindow* handle = window->windowHandle()) {
+            handle->removeEventFilter(controller->watcher.get());
+        }
         controller->view.widget->removeEventFilter(controller->watcher.get());
         delete controller->view.widget.data();
     }
@@ -255,7 +273,11 @@ void HezhangViewControllerForceRedraw(HezhangViewControllerRef controller) {
     QWidget* view = controller->view.widget;
     if (view->isVisible()) {
         // The host's window, which the view was embedded in, is where frames are drawn.
-        view->window()->installEventFilter(controller->watcher.get());
+        QWidget* window = view->window();
+        window->installEventFilter(controller->watcher.get());
+        if (QWindow* handle = window->windowHandle()) {
+            handle->installEventFilter(controller->watcher.get());
+        }
         view->update();
         return;
     }

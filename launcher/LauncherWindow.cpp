@@ -2,9 +2,8 @@
 
 #include "WindowMetrics.h"
 
-#include <QEvent>
+#include <QGuiApplication>
 #include <QFileInfo>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -20,7 +19,7 @@ void complain(const char* message) {
 
 LauncherWindow::LauncherWindow(EngineProject project)
     : m_project(std::move(project)),
-      m_reportShownFrame(qEnvironmentVariableIsSet("HEZHANG_REPORT_FIRST_FRAME")) {}
+      m_reportFirstFrame(qEnvironmentVariableIsSet("HEZHANG_REPORT_FIRST_FRAME")) {}
 
 LauncherWindow::~LauncherWindow() {
     closeEngine();
@@ -83,6 +82,15 @@ bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize)
 
     HezhangEngineSetNextFrameCallback(HezhangViewControllerGetEngine(m_controller),
                                       &LauncherWindow::onFirstFrame, this);
+    // The first frame is drawn where it will be seen, not off screen and then again on screen:
+    // the window is mapped now but shows nothing of its own until that frame. Qt's X windows
+    // have no background to clear to, and a compositor is told to keep the window transparent;
+    // a Wayland compositor never shows a surface before its first buffer anyway.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setWindowOpacity(0.0);
+        m_transparentUntilFirstFrame = true;
+    }
+    show();
     HezhangViewControllerForceRedraw(m_controller);
     return true;
 }
@@ -104,11 +112,19 @@ void LauncherWindow::showFirstTime() {
         return;
     }
     m_shown = true;
-    showNormal();
+    if (m_transparentUntilFirstFrame) {
+        m_transparentUntilFirstFrame = false;
+        setWindowOpacity(1.0);
+    }
     raise();
     // Activation hands the keyboard focus to the application's widgets (its own choice, else
     // the first one that takes focus); the view itself is only their frame.
     activateWindow();
+    if (m_reportFirstFrame) {
+        // For the start-up benchmark: the first frame has been drawn on screen.
+        std::printf("first frame\n");
+        std::fflush(stdout);
+    }
 }
 
 void LauncherWindow::bringToFront() {
@@ -121,16 +137,4 @@ void LauncherWindow::bringToFront() {
     show();
     raise();
     activateWindow();
-}
-
-bool LauncherWindow::event(QEvent* event) {
-    if (m_reportShownFrame && m_shown && event->type() == QEvent::UpdateRequest) {
-        // For the start-up benchmark: the first frame drawn on screen, once it has been drawn.
-        m_reportShownFrame = false;
-        QTimer::singleShot(0, this, [] {
-            std::printf("first frame\n");
-            std::fflush(stdout);
-        });
-    }
-    return QWidget::event(event);
 }

@@ -17,7 +17,7 @@ struct EngineProject {
     std::vector<std::string> arguments; // UTF-8, without the program name
 };
 
-// The top-level window: hidden until the engine has drawn its first frame, the engine's view
+// The top-level window: unseen until the engine has drawn its first frame, the engine's view
 // filling its client area.
 class LauncherWindow : public QWidget {
     Q_OBJECT
@@ -34,9 +34,6 @@ public:
     // Restores, raises and activates the window (a later copy asked for it).
     void bringToFront();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     static void onFirstFrame(void* window);
     void showFirstTime();
@@ -45,5 +42,6 @@ private:
     HezhangViewControllerRef m_controller = nullptr;
     hezhang::host::StartFailure m_failure = hezhang::host::StartFailure::windowNotCreated;
     bool m_shown = false;
-    bool m_reportShownFrame = false;
+    bool m_transparentUntilFirstFrame = false;
+    bool m_reportFirstFrame = false;
 };

@@ -3,6 +3,7 @@
 #include "hezhang/engine.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -56,6 +58,30 @@ QWidget* viewWidget(HezhangViewControllerRef controller) {
 int unmounts() {
     return qApp->property("probeUnmounts").toInt();
 }
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What a next-frame callback saw: how often it ran, and how many paints had happened by then.
+struct FrameSeen {
+    PaintCounter* paints;
+    int frames = 0;
+    int paintsAtFrame = -1;
+    static void record(void* data) {
+        auto* seen = static_cast<FrameSeen*>(data);
+        ++seen->frames;
+        seen->paintsAtFrame = seen->paints->count;
+    }
+};
 
 } // namespace
 
@@ -156,17 +182,27 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(frames, 1); // once per setting
 
-        // A visible view reports after its window has drawn, also when an opaque child covers
-        // all of it (the view itself then gets no paint event).
+        // A view shown and asked for a frame at once reports after its window was exposed and
+        // drawn, also when an opaque child covers all of it (the view itself then gets no paint
+        // event), and not on an update request that came before the window could draw.
         QWidget* view = viewWidget(controller);
         auto* cover = new QWidget(view);
         cover->setAutoFillBackground(true);
         cover->setGeometry(view->rect());
-        HezhangEngineSetNextFrameCallback(
-            engine, [](void* count) { ++*static_cast<int*>(count); }, &frames);
+        PaintCounter coverPaints;
+        cover->installEventFilter(&coverPaints);
+        FrameSeen seen{&coverPaints};
+        HezhangEngineSetNextFrameCallback(engine, &FrameSeen::record, &seen);
         view->show();
         HezhangViewControllerForceRedraw(controller);
-        QTRY_COMPARE(frames, 2);
+        QTRY_COMPARE(seen.frames, 1);
+        QVERIFY(view->windowHandle()->isExposed());
+        QVERIFY2(seen.paintsAtFrame >= 1, "reported before the window was drawn");
+
+        // Once exposed, a later request reports after the next update.
+        HezhangEngineSetNextFrameCallback(engine, &FrameSeen::record, &seen);
+        HezhangViewControllerForceRedraw(controller);
+        QTRY_COMPARE(seen.frames, 2);
         HezhangViewControllerDestroy(controller);
     }
 

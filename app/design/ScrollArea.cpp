@@ -1,5 +1,7 @@
 #include "design/ScrollArea.h"
 
+#include "design/Typography.h"
+
 #include "design/Appearance.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -181,6 +183,9 @@ ScrollArea::ScrollArea(Qt::Orientation orientation, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QString());
+    // The toolkit measures the area's own font for its size hint. The application's text font,
+    // already loaded for the panels, spares loading the platform's default face just for that.
+    setFont(text::base().font());
     QPalette transparent = palette();
     transparent.setColor(QPalette::Window, Qt::transparent);
     setPalette(transparent);

@@ -1,85 +1,261 @@
 #include "SingleInstance.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr int kTimeoutMs = 2000;
 constexpr char kRaise[] = "raise\n";
 constexpr char kDone[] = "ok\n";
+// A request longer than this is not ours.
+constexpr int kMaxRequest = 64;
+
+bool socketAddress(const QByteArray& path, sockaddr_un* address) {
+    std::memset(address, 0, sizeof(*address));
+    address->sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address->sun_path)) {
+        return false;
+    }
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// The other end runs as this user.
+bool peerIsThisUser(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == ::getuid();
+}
+
+// Waits up to the rest of the time-out for fd to become ready for events; false on time-out.
+bool waitFor(int fd, short events, const QElapsedTimer& clock) {
+    for (;;) {
+        const qint64 left = kTimeoutMs - clock.elapsed();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, int(left));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent),
-      m_name(QStringLiteral("hezhang_auto_assistant-%1").arg(quint64(::getuid()))) {}
+      // Where earlier versions listened, so that they and this one still find each other.
+      m_path(QFile::encodeName(QDir::tempPath() + QStringLiteral("/hezhang_auto_assistant-%1")
+                                                      .arg(quint64(::getuid())))) {}
+
+SingleInstance::~SingleInstance() {
+    release();
+}
 
 bool SingleInstance::activateRunningCopy() {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(kTimeoutMs)) {
+    sockaddr_un address;
+    if (!socketAddress(m_path, &address)) {
         return false;
     }
-    socket.write(kRaise);
-    if (!socket.waitForBytesWritten(kTimeoutMs)) {
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.get() < 0) {
         return false;
     }
-    // Wait for the answer, so the running copy has acted when this one leaves.
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(kTimeoutMs)) {
-            return socket.state() == QLocalSocket::ConnectedState;
+    QElapsedTimer clock;
+    clock.start();
+    // A listener whose queue is full refuses for a moment; anything else means nobody listens.
+    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                     sizeof(address)) != 0) {
+        if ((errno != EAGAIN && errno != EINTR) || clock.elapsed() >= kTimeoutMs) {
+            return false;
         }
+        ::poll(nullptr, 0, 10);
+    }
+    if (!peerIsThisUser(socket.get())) {
+        return false;
+    }
+    const size_t requestLength = sizeof(kRaise) - 1;
+    if (!waitFor(socket.get(), POLLOUT, clock) ||
+        ::send(socket.get(), kRaise, requestLength, MSG_NOSIGNAL) != ssize_t(requestLength)) {
+        return false;
+    }
+    // Wait for the answer, so the running copy has acted when this one leaves. A copy that
+    // keeps the connection open without answering in time is still there.
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        if (!waitFor(socket.get(), POLLIN, clock)) {
+            return true;
+        }
+        char buffer[16];
+        const ssize_t got = ::recv(socket.get(), buffer, sizeof(buffer), 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            return false; // it closed without acting on the request
+        }
+        answer.append(buffer, int(got));
     }
     return true;
 }
 
 bool SingleInstance::claim() {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    if (m_server->listen(m_name)) {
+    if (listen()) {
         return true;
     }
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+    int error = errno;
+    if (error == EADDRINUSE) {
         if (activateRunningCopy()) {
             return false;
         }
-        // Left behind by a copy that crashed: nobody answers on it.
-        QLocalServer::removeServer(m_name);
-        if (m_server->listen(m_name)) {
+        // Left behind by a copy that crashed: nobody answers on it. Only a socket is removed.
+        struct stat info {};
+        if (::lstat(m_path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+            info.st_uid == ::getuid()) {
+            ::unlink(m_path.constData());
+        }
+        if (listen()) {
             return true;
         }
+        error = errno;
     }
     // Without the socket the assistant still runs; only later copies cannot find it.
     qWarning("hezhang_auto_assistant: single-instance socket unavailable: %s",
-             qPrintable(m_server->errorString()));
+             std::strerror(error));
+    return true;
+}
+
+bool SingleInstance::listen() {
+    sockaddr_un address;
+    if (!socketAddress(m_path, &address)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    Descriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (server.get() < 0) {
+        return false;
+    }
+    if (::bind(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return false;
+    }
+    // Only this user may connect; a connection that slips in before the change is turned away
+    // by its credentials.
+    ::chmod(m_path.constData(), S_IRUSR | S_IWUSR);
+    if (::listen(server.get(), 8) != 0) {
+        const int error = errno;
+        ::unlink(m_path.constData());
+        errno = error;
+        return false;
+    }
+    m_server = server.release();
+    m_serverNotifier = std::make_unique<QSocketNotifier>(m_server, QSocketNotifier::Read);
+    connect(m_serverNotifier.get(), &QSocketNotifier::activated, this,
+            &SingleInstance::onConnection);
     return true;
 }
 
 void SingleInstance::release() {
-    if (m_server != nullptr) {
-        m_server->close();
-        delete m_server;
-        m_server = nullptr;
+    while (!m_clients.empty()) {
+        closeClient(m_clients.begin()->first);
+    }
+    if (m_server >= 0) {
+        m_serverNotifier.reset();
+        ::close(m_server);
+        m_server = -1;
+        ::unlink(m_path.constData());
     }
 }
 
 void SingleInstance::onConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto handle = [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine() == kRaise) {
-                    Q_EMIT activationRequested();
-                    socket->write(kDone);
-                    socket->flush();
-                }
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, handle);
-        handle();
+    for (;;) {
+        const int fd = ::accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return; // none left (or the queue's error, which the next connection retries)
+        }
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        Client& client = m_clients[fd];
+        client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(client.notifier.get(), &QSocketNotifier::activated, this,
+                [this, fd] { onClientReadable(fd); });
     }
+}
+
+void SingleInstance::onClientReadable(int fd) {
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end()) {
+        return;
+    }
+    char buffer[kMaxRequest];
+    const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    if (got <= 0) {
+        closeClient(fd);
+        return;
+    }
+    QByteArray& received = found->second.received;
+    received.append(buffer, int(got));
+    qsizetype end = received.indexOf('\n');
+    while (end >= 0) {
+        const QByteArray line = received.left(end + 1);
+        received.remove(0, end + 1);
+        if (line == kRaise) {
+            Q_EMIT activationRequested();
+            ::send(fd, kDone, sizeof(kDone) - 1, MSG_NOSIGNAL);
+        }
+        end = received.indexOf('\n');
+    }
+    if (received.size() > kMaxRequest) {
+        closeClient(fd);
+    }
+}
+
+void SingleInstance::closeClient(int fd) {
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end()) {
+        return;
+    }
+    found->second.notifier.reset();
+    m_clients.erase(found);
+    ::close(fd);
 }

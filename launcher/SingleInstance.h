@@ -1,16 +1,22 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
-#include <QString>
 
-class QLocalServer;
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
 
 // One assistant per user: the first copy listens on a local socket named after the user; a later
-// copy reaches it, asks it to come to the front, and leaves.
+// copy reaches it, asks it to come to the front, and leaves. Plain Unix sockets, so that the
+// launcher loads no network library before its first frame; both ends check that the other
+// runs as the same user.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     // True when another copy answered and was asked to come to the front.
     bool activateRunningCopy();
@@ -24,8 +30,18 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    void onConnection();
+    struct Client {
+        std::unique_ptr<QSocketNotifier> notifier;
+        QByteArray received;
+    };
 
-    QString m_name;
-    QLocalServer* m_server = nullptr;
+    bool listen();
+    void onConnection();
+    void onClientReadable(int fd);
+    void closeClient(int fd);
+
+    QByteArray m_path;
+    int m_server = -1;
+    std::unique_ptr<QSocketNotifier> m_serverNotifier;
+    std::map<int, Client> m_clients;
 };

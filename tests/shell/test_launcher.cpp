@@ -12,8 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace hezhang::test;
 
@@ -104,10 +108,15 @@ public:
 
     QProcess& process() { return m_process; }
     bool finished(int ms) { return m_process.waitForFinished(ms); }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    // Everything it wrote to standard error so far.
+    QString errors() {
+        m_errors += m_process.readAllStandardError();
+        return QString::fromUtf8(m_errors);
+    }
 
 private:
     QProcess m_process;
+    QByteArray m_errors;
 };
 
 QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
@@ -222,6 +231,60 @@ private Q_SLOTS:
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process().exitCode(), 0);
         QCOMPARE(display.assistantWindows(), QStringList{window});
+        QCOMPARE(first.process().state(), QProcess::Running);
+    }
+
+    // What a copy finds where its single-instance socket goes: a socket left by a copy that
+    // crashed is taken over (a later copy then finds this one); anything else is left alone,
+    // and the assistant runs without the socket.
+    void singleInstanceSocketLeftBehind_data() {
+        QTest::addColumn<bool>("deadSocket");
+        QTest::newRow("socket of a crashed copy") << true;
+        QTest::newRow("a file of the user's") << false;
+    }
+
+    void singleInstanceSocketLeftBehind() {
+        QFETCH(bool, deadSocket);
+        VirtualDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        FakeAdb adb;
+        scriptNoPhone(adb);
+        QTemporaryDir home; // also the launcher's TMPDIR
+        const QString path =
+            home.path() + QStringLiteral("/hezhang_auto_assistant-%1").arg(quint64(::getuid()));
+        if (deadSocket) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+            ::close(fd); // bound and gone: the file stays, nobody listens
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("mine");
+        }
+
+        Launcher first(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        const QString window = waitForWindow(display, first);
+        QVERIFY2(!window.isEmpty(), qPrintable(first.errors()));
+        Launcher second(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        if (deadSocket) {
+            QVERIFY2(second.finished(20000), "the second copy did not find the first");
+            QCOMPARE(second.process().exitCode(), 0);
+            QCOMPARE(display.assistantWindows(), QStringList{window});
+        } else {
+            // Nothing to find the first copy by: the second opens a window of its own.
+            QVERIFY2(waitUntil([&] { return display.assistantWindows().size() == 2; }, 30000),
+                     qPrintable(second.errors()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("mine"));
+            const QString errors = first.errors();
+            QVERIFY2(errors.contains(QStringLiteral("single-instance socket unavailable")),
+                     qPrintable(errors));
+        }
         QCOMPARE(first.process().state(), QProcess::Running);
     }
 

@@ -2,8 +2,8 @@
 
 #include "WindowMetrics.h"
 
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 #include <cstdio>

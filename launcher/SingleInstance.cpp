@@ -81,8 +81,9 @@ private:
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent),
       // Where earlier versions listened, so that they and this one still find each other.
-      m_path(QFile::encodeName(QDir::tempPath() + QStringLiteral("/hezhang_auto_assistant-%1")
-                                                      .arg(quint64(::getuid())))) {}
+      m_path(QFile::encodeName(
+          QDir::tempPath() +
+          QStringLiteral("/hezhang_auto_assistant-%1").arg(quint64(::getuid())))) {}
 
 SingleInstance::~SingleInstance() {
     release();
@@ -100,8 +101,8 @@ bool SingleInstance::activateRunningCopy() {
     QElapsedTimer clock;
     clock.start();
     // A listener whose queue is full refuses for a moment; anything else means nobody listens.
-    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
-                     sizeof(address)) != 0) {
+    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+           0) {
         if ((errno != EAGAIN && errno != EINTR) || clock.elapsed() >= kTimeoutMs) {
             return false;
         }

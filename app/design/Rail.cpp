@@ -8,9 +8,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <QtMath>
 
 namespace hezhang {
@@ -69,8 +71,14 @@ QIcon productLogo() {
     const QString dir = imagesDir();
     for (const char* name : {kLogoFile, kLogoFile2x}) {
         const QString path = dir + QLatin1Char('/') + QLatin1String(name);
-        if (QFileInfo::exists(path)) {
-            icon.addFile(path);
+        // Read as the PNG it is: a reader left to detect the format first loads every image
+        // plug-in to ask it, on the way to the first frame. "@2x" in the name still sets the
+        // image's pixel ratio.
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image;
+        if (reader.read(&image)) {
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
         }
     }
     return icon;

@@ -1,6 +1,7 @@
 // The window's figures, measured on a private virtual display:
 //   start-up  process start -> first frame on screen, the launcher against a bare Qt window of
-//             the same size started the same way (median of --runs, and the ratio);
+//             the same size started the same way (median of --runs, and the ratio), and that
+//             window again drawing the first stage's texts in the application's fonts;
 //   idle      CPU time of the launcher's own process over --idle-seconds in the no-phone stage
 //             (the real adb, no phone attached), and its resident memory.
 // Usage: window_bench [--runs N] [--idle-seconds S]
@@ -36,12 +37,13 @@ struct Environment {
 };
 
 // Milliseconds from start() to the program's "first frame" line, or -1.
-double firstFrameMs(const QString& program, const Environment& environment) {
+double firstFrameMs(const QString& program, const Environment& environment,
+                    const QStringList& arguments = {}) {
     QProcess process;
     process.setProcessEnvironment(environment.forChild());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, QStringList());
+    process.start(program, arguments);
     QByteArray out;
     double result = -1;
     while (process.waitForReadyRead(20000)) {
@@ -125,17 +127,29 @@ int main(int argc, char** argv) {
     // is up as it is on a machine where the assistant has run before.
     firstFrameMs(QStringLiteral(LAUNCHER), environment);
     firstFrameMs(QStringLiteral(BARE_WINDOW), environment);
+    const QStringList texts{QStringLiteral("--texts")};
+    firstFrameMs(QStringLiteral(BARE_WINDOW), environment, texts);
     std::vector<double> launcher;
     std::vector<double> bare;
+    std::vector<double> bareWithTexts;
     for (int i = 0; i < runs; ++i) {
         launcher.push_back(firstFrameMs(QStringLiteral(LAUNCHER), environment));
         bare.push_back(firstFrameMs(QStringLiteral(BARE_WINDOW), environment));
+        bareWithTexts.push_back(firstFrameMs(QStringLiteral(BARE_WINDOW), environment, texts));
     }
     const double launcherMs = median(launcher);
     const double bareMs = median(bare);
+    const double textsMs = median(bareWithTexts);
+    const auto ratio = [bareMs](double ms) {
+        return bareMs > 0 ? ms / bareMs : 0.0;
+    };
     std::printf("start-up to first frame (median of %d): launcher %.1f ms, bare Qt window %.1f ms, "
                 "ratio %.2f\n",
-                runs, launcherMs, bareMs, bareMs > 0 ? launcherMs / bareMs : 0.0);
+                runs, launcherMs, bareMs, ratio(launcherMs));
+    // The floor under the launcher's figure: the same window drawing only the first stage's
+    // texts in the application's fonts, with the launcher's own head start on the fonts.
+    std::printf("  bare Qt window drawing the first stage's texts: %.1f ms, ratio %.2f\n", textsMs,
+                ratio(textsMs));
 
     QProcess idle;
     idle.setProcessEnvironment(environment.forChild());

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
@@ -71,6 +72,9 @@ QIcon productLogo() {
     const QString dir = imagesDir();
     for (const char* name : {kLogoFile, kLogoFile2x}) {
         const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
         // Read as the PNG it is: a reader left to detect the format first loads every image
         // plug-in to ask it, on the way to the first frame. "@2x" in the name still sets the
         // image's pixel ratio.

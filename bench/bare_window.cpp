@@ -3,19 +3,19 @@
 // With --texts it also draws the first stage's texts in the application's fonts (no widgets, no
 // layout), reading the font configuration beside the toolkit's start as the launcher does: the
 // part of the launcher's start-up that any window showing those texts pays.
+#include "design/Typography.h"
+#include "FontConfigWarmUp.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
+#include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -46,18 +46,6 @@ constexpr Text kFirstStage[] = {
     {"首次启动可能需要一点时间，请稍候。", 13, 400},
 };
 
-// The application's font for a size and weight on Linux, its family list as it is.
-QFont uiFont(qreal pixelSize, int weight) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei UI"),
-                      QStringLiteral("PingFang SC"), QStringLiteral("Microsoft YaHei UI"),
-                      QStringLiteral("Microsoft YaHei"), QStringLiteral("Segoe UI Symbol")});
-    font.setPointSizeF(pixelSize * 72.0 / 96.0);
-    font.setWeight(QFont::Weight(weight));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
 class BareWindow : public QWidget {
 public:
     explicit BareWindow(bool texts) {
@@ -67,7 +55,7 @@ public:
         // Measured before the first frame, as a layout would, and centred.
         qreal y = 20;
         for (const Text& text : kFirstStage) {
-            const QFont font = uiFont(text.pixelSize, text.weight);
+            const QFont font = hezhang::uiFont(text.pixelSize, text.weight);
             const QFontMetricsF metrics(font);
             const QString string = QString::fromUtf8(text.text);
             const qreal x = (kWidth - metrics.horizontalAdvance(string)) / 2;
@@ -116,13 +104,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         texts = texts || std::string_view(argv[i]) == "--texts";
     }
-    std::thread fontWarmUp;
+    std::optional<FontConfigWarmUp> fontConfig;
     if (texts) {
-        fontWarmUp = std::thread([] { FcInit(); });
+        fontConfig.emplace();
     }
     QApplication app(argc, argv);
-    if (fontWarmUp.joinable()) {
-        fontWarmUp.join();
+    if (fontConfig) {
+        fontConfig->wait();
     }
     BareWindow window(texts);
     window.setWindowTitle(QStringLiteral("bare window"));

@@ -103,6 +103,25 @@ bool FrameWatcher::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// Starts or stops watching a top-level widget and its window for the events that draw frames.
+void watchWindow(QWidget* window, FrameWatcher* watcher, bool watch) {
+    QObject* watched[] = {window, window->windowHandle()};
+    for (QObject* object : watched) {
+        if (object == nullptr) {
+            continue;
+        }
+        if (watch) {
+            object->installEventFilter(watcher);
+        } else {
+            object->removeEventFilter(watcher);
+        }
+    }
+}
+
+} // namespace
+
 void FrameWatcher::frameDrawn() {
     HezhangFrameCallback callback = m_engine->frameCallback;
     void* userData = m_engine->frameUserData;
@@ -240,11 +259,7 @@ void HezhangViewControllerDestroy(HezhangViewControllerRef controller) {
         unmount(context.app_data);
     }
     if (controller->view.widget != nullptr) {
-        QWidget* window = controller->view.widget->window();
-        window->removeEventFilter(controller->watcher.get());
-        if (QWindow* handle = window->windowHandle()) {
-            handle->removeEventFilter(controller->watcher.get());
-        }
+        watchWindow(controller->view.widget->window(), controller->watcher.get(), false);
         controller->view.widget->removeEventFilter(controller->watcher.get());
         delete controller->view.widget.data();
     }
@@ -273,11 +288,7 @@ void HezhangViewControllerForceRedraw(HezhangViewControllerRef controller) {
     QWidget* view = controller->view.widget;
     if (view->isVisible()) {
         // The host's window, which the view was embedded in, is where frames are drawn.
-        QWidget* window = view->window();
-        window->installEventFilter(controller->watcher.get());
-        if (QWindow* handle = window->windowHandle()) {
-            handle->installEventFilter(controller->watcher.get());
-        }
+        watchWindow(view->window(), controller->watcher.get(), true);
         view->update();
         return;
     }

@@ -88,7 +88,6 @@ bool LauncherWindow::open(const QString& title, QPoint origin, QSize clientSize)
     // a Wayland compositor never shows a surface before its first buffer anyway.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         setWindowOpacity(0.0);
-        m_transparentUntilFirstFrame = true;
     }
     show();
     HezhangViewControllerForceRedraw(m_controller);
@@ -112,8 +111,7 @@ void LauncherWindow::showFirstTime() {
         return;
     }
     m_shown = true;
-    if (m_transparentUntilFirstFrame) {
-        m_transparentUntilFirstFrame = false;
+    if (windowOpacity() < 1.0) {
         setWindowOpacity(1.0);
     }
     raise();

@@ -42,6 +42,5 @@ private:
     HezhangViewControllerRef m_controller = nullptr;
     hezhang::host::StartFailure m_failure = hezhang::host::StartFailure::windowNotCreated;
     bool m_shown = false;
-    bool m_transparentUntilFirstFrame = false;
     bool m_reportFirstFrame = false;
 };

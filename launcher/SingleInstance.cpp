@@ -59,24 +59,25 @@ bool waitFor(int fd, short events, const QElapsedTimer& clock) {
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 } // namespace
+
+SingleInstance::Descriptor& SingleInstance::Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int SingleInstance::Descriptor::release() {
+    return std::exchange(m_fd, -1);
+}
+
+void SingleInstance::Descriptor::reset() {
+    if (m_fd >= 0) {
+        ::close(std::exchange(m_fd, -1));
+    }
+}
 
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent),
@@ -184,36 +185,35 @@ bool SingleInstance::listen() {
         errno = error;
         return false;
     }
-    m_server = server.release();
-    m_serverNotifier = std::make_unique<QSocketNotifier>(m_server, QSocketNotifier::Read);
+    m_server = std::move(server);
+    m_serverNotifier = std::make_unique<QSocketNotifier>(m_server.get(), QSocketNotifier::Read);
     connect(m_serverNotifier.get(), &QSocketNotifier::activated, this,
             &SingleInstance::onConnection);
     return true;
 }
 
 void SingleInstance::release() {
-    while (!m_clients.empty()) {
-        closeClient(m_clients.begin()->first);
-    }
-    if (m_server >= 0) {
+    m_clients.clear();
+    if (m_server.get() >= 0) {
         m_serverNotifier.reset();
-        ::close(m_server);
-        m_server = -1;
+        m_server.reset();
         ::unlink(m_path.constData());
     }
 }
 
 void SingleInstance::onConnection() {
     for (;;) {
-        const int fd = ::accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        Descriptor accepted(
+            ::accept4(m_server.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        const int fd = accepted.get();
         if (fd < 0) {
             return; // none left (or the queue's error, which the next connection retries)
         }
         if (!peerIsThisUser(fd)) {
-            ::close(fd);
             continue;
         }
         Client& client = m_clients[fd];
+        client.fd = std::move(accepted);
         client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(client.notifier.get(), &QSocketNotifier::activated, this,
                 [this, fd] { onClientReadable(fd); });
@@ -231,7 +231,7 @@ void SingleInstance::onClientReadable(int fd) {
         return;
     }
     if (got <= 0) {
-        closeClient(fd);
+        m_clients.erase(found);
         return;
     }
     QByteArray& received = found->second.received;
@@ -247,16 +247,6 @@ void SingleInstance::onClientReadable(int fd) {
         end = received.indexOf('\n');
     }
     if (received.size() > kMaxRequest) {
-        closeClient(fd);
+        m_clients.erase(found);
     }
-}
-
-void SingleInstance::closeClient(int fd) {
-    const auto found = m_clients.find(fd);
-    if (found == m_clients.end()) {
-        return;
-    }
-    found->second.notifier.reset();
-    m_clients.erase(found);
-    ::close(fd);
 }

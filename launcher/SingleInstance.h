@@ -30,7 +30,24 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
+    // Closes its descriptor when it goes.
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd = -1) : m_fd(fd) {}
+        ~Descriptor() { reset(); }
+        Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
+        Descriptor& operator=(Descriptor&& other) noexcept;
+        int get() const { return m_fd; }
+        int release();
+        void reset();
+
+    private:
+        int m_fd;
+    };
+
+    // A connected later copy; its notifier goes before its descriptor is closed.
     struct Client {
+        Descriptor fd;
         std::unique_ptr<QSocketNotifier> notifier;
         QByteArray received;
     };
@@ -38,10 +55,9 @@ private:
     bool listen();
     void onConnection();
     void onClientReadable(int fd);
-    void closeClient(int fd);
 
     QByteArray m_path;
-    int m_server = -1;
+    Descriptor m_server;
     std::unique_ptr<QSocketNotifier> m_serverNotifier;
-    std::map<int, Client> m_clients;
+    std::map<int, Client> m_clients; // by descriptor
 };

@@ -1,5 +1,6 @@
 // hezhang_auto_assistant on Linux: one copy per user, a 960 x 660 window shown once the engine
 // has drawn its first frame, and the application library data/app.so running inside it.
+#include "FontConfigWarmUp.h"
 #include "LauncherWindow.h"
 #include "SingleInstance.h"
 #include "StartFailure.h"
@@ -8,11 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -57,19 +54,9 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
-    // The first text the window measures waits for the font configuration (dozens of XML files
-    // and the font caches) to be read. Reading it beside the toolkit's own start-up takes it
-    // off the path to the first frame; Qt later finds it loaded.
-    std::thread fontWarmUp;
-    try {
-        fontWarmUp = std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-        // No thread to spare: Qt reads the configuration itself when it needs it.
-    }
+    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
-    if (fontWarmUp.joinable()) {
-        fontWarmUp.join();
-    }
+    fontConfig.wait();
 
     SingleInstance instance;
     if (instance.activateRunningCopy() || !instance.claim()) {

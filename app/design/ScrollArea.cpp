@@ -1,10 +1,9 @@
 #include "design/ScrollArea.h"
 
-#include "design/Typography.h"
-
 #include "design/Appearance.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
+#include "design/Typography.h"
 
 #include <QMouseEvent>
 #include <QPainter>

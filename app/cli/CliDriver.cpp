@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <optional>
+#include <utility>
 
 namespace hezhang {
 
@@ -141,8 +142,14 @@ QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
 } // namespace
 
 CliDriver::CliDriver(std::shared_ptr<AssistantController> controller, std::FILE* out)
-    : m_controller(std::move(controller)), m_out(out), m_inputArrived(std::make_unique<Wakeup>()) {
-    m_observer = m_controller->addObserver([this] { emitLine(snapshot()); });
+    : m_controller(std::move(controller)), m_out(out), m_inputArrived(std::make_unique<Wakeup>()),
+      m_idle(std::make_unique<Wakeup>()) {
+    m_observer = m_controller->addObserver([this] {
+        emitLine(snapshot());
+        if (!m_controller->busy()) {
+            m_idle->fire();
+        }
+    });
 }
 
 CliDriver::~CliDriver() {
@@ -151,8 +158,9 @@ CliDriver::~CliDriver() {
 
 QJsonObject CliDriver::snapshot() {
     const AssistantController& c = *m_controller;
+    const AssistantState& state = c.state();
     QJsonArray devices;
-    for (const AdbDevice& d : c.devices()) {
+    for (const AdbDevice& d : state.devices) {
         devices.append(QJsonObject{{QStringLiteral("serial"), maskedSerial(d.serial)},
                                    {QStringLiteral("state"), stateName(d.state)},
                                    {QStringLiteral("adbState"), d.stateWord},
@@ -160,22 +168,25 @@ QJsonObject CliDriver::snapshot() {
                                    {QStringLiteral("displayName"), d.displayName()}});
     }
     // Only the lines added since the previous object (the log itself keeps the last 80).
-    const qint64 fresh = std::min<qint64>(c.logLinesAppended() - m_logSeen, c.logLines().size());
-    m_logSeen = c.logLinesAppended();
+    const qint64 fresh = std::min<qint64>(state.logRevision - m_logSeen, c.logLines().size());
+    m_logSeen = state.logRevision;
     QJsonArray log;
     for (qsizetype i = c.logLines().size() - fresh; i < c.logLines().size(); ++i) {
         log.append(c.logLines().at(i));
     }
     return QJsonObject{
-        {QStringLiteral("stage"), stageName(c.stage())},
-        {QStringLiteral("busy"), c.busy()},
+        {QStringLiteral("stage"), stageName(state.stage)},
+        {QStringLiteral("busy"), state.busy},
+        {QStringLiteral("operation"), operationName(state.operation)},
         {QStringLiteral("devices"), devices},
-        {QStringLiteral("inspection"), inspectionJson(c.inspection())},
-        {QStringLiteral("failure"), failureJson(c.failure())},
-        {QStringLiteral("notice"), orNull(c.notice())},
-        {QStringLiteral("connectionHint"), connectionHintJson(c.connectionHint())},
-        {QStringLiteral("interruptedStage"), c.interruptedStage()
-                                                 ? QJsonValue(stageName(*c.interruptedStage()))
+        {QStringLiteral("inspection"), inspectionJson(state.inspection)},
+        {QStringLiteral("disconnected"), state.disconnected},
+        {QStringLiteral("failure"), failureJson(state.failure)},
+        {QStringLiteral("notice"), orNull(state.notice)},
+        {QStringLiteral("recheckCaption"), orNull(state.recheckCaption)},
+        {QStringLiteral("connectionHint"), connectionHintJson(state.connectionHint)},
+        {QStringLiteral("interruptedStage"), state.interruptedStage
+                                                 ? QJsonValue(stageName(*state.interruptedStage))
                                                  : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("log"), log},
     };
@@ -192,6 +203,12 @@ void CliDriver::start() {
 }
 
 void CliDriver::enqueue(const QString& line) {
+    // "quit" on its own while a step runs ends that step at once, as closing the window
+    // would; in a script it waits its turn like every other line.
+    if (line.trimmed() == QLatin1String("quit") && m_pending.isEmpty() && m_controller->busy()) {
+        quitNow();
+        return;
+    }
     m_pending.append(line);
     m_inputArrived->fire();
 }
@@ -201,16 +218,27 @@ void CliDriver::endOfInput() {
     m_inputArrived->fire();
 }
 
+void CliDriver::quitNow() {
+    if (std::exchange(m_quitting, true)) {
+        return;
+    }
+    // Ends the running adb child with everything else the controller owns.
+    m_controller->dispose();
+    QCoreApplication::quit();
+}
+
 QCoro::Task<> CliDriver::waitUntilIdle() {
-    // Background passes set busy without notifying, so poll briefly instead of observing.
-    while (m_controller->busy()) {
-        co_await asyncDelay(std::chrono::milliseconds(20));
+    while (m_controller->busy() && !m_quitting) {
+        co_await m_idle->wait();
     }
 }
 
 QCoro::Task<> CliDriver::run() {
     co_await m_controller->initialize();
     for (;;) {
+        if (m_quitting) {
+            co_return;
+        }
         if (m_pending.isEmpty() && !m_inputEnded) {
             // Lines queue up however fast they come; the wake-up only says "look again".
             co_await m_inputArrived->wait();
@@ -224,14 +252,14 @@ QCoro::Task<> CliDriver::run() {
             continue;
         }
         if (line == QLatin1String("quit")) {
-            break;
+            quitNow();
+            co_return;
         }
         co_await waitUntilIdle();
         co_await execute(line);
     }
     co_await waitUntilIdle();
-    m_controller->dispose();
-    QCoreApplication::quit();
+    quitNow();
 }
 
 QCoro::Task<> CliDriver::execute(const QString& line) {

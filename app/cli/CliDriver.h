@@ -15,7 +15,7 @@ class Wakeup;
 
 // Runs the controller headless: every change notification becomes one JSON object on one
 // line; commands arrive one per line. Each command waits until no operation is running, so
-// a script can be written as a plain sequence of steps.
+// a script can be written as a plain sequence of steps; "quit" typed while a step runs ends it.
 class CliDriver : public QObject {
     Q_OBJECT
 
@@ -39,6 +39,7 @@ private:
     QCoro::Task<> waitUntilIdle();
     QCoro::Task<> execute(const QString& line);
     void emitLine(const QJsonObject& object);
+    void quitNow();
 
     std::shared_ptr<AssistantController> m_controller;
     std::FILE* m_out;
@@ -46,7 +47,10 @@ private:
     qint64 m_logSeen = 0;
     QStringList m_pending;
     std::unique_ptr<Wakeup> m_inputArrived;
+    // Fired whenever a notification shows the controller idle.
+    std::unique_ptr<Wakeup> m_idle;
     bool m_inputEnded = false;
+    bool m_quitting = false;
 };
 
 } // namespace hezhang

@@ -1,5 +1,7 @@
 #include "core/AssistantController.h"
 
+#include "adb/AsyncDelay.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +28,26 @@ AssistantController::AssistantController(std::unique_ptr<AdbClient> client)
     : m_client(std::move(client)), m_clock([] { return std::chrono::system_clock::now(); }) {}
 
 AssistantController::~AssistantController() = default;
+
+QString operationName(Operation operation) {
+    switch (operation) {
+    case Operation::none:
+        return QStringLiteral("none");
+    case Operation::startup:
+        return QStringLiteral("startup");
+    case Operation::detection:
+        return QStringLiteral("detection");
+    case Operation::backgroundDetection:
+        return QStringLiteral("backgroundDetection");
+    case Operation::selection:
+        return QStringLiteral("selection");
+    case Operation::repair:
+        return QStringLiteral("repair");
+    case Operation::revoke:
+        break;
+    }
+    return QStringLiteral("revoke");
+}
 
 QString AssistantController::diagnosticText() const {
     return m_logLines.join(QLatin1Char('\n'));
@@ -60,67 +82,137 @@ void AssistantController::notifyObservers() {
 }
 
 void AssistantController::setStage(AssistantStage stage) {
-    if (m_disposed || stage == m_stage) {
+    if (m_disposed || stage == m_state.stage) {
         return;
     }
     if (stage != AssistantStage::failure) {
-        m_interruptedStage.reset();
+        m_state.interruptedStage.reset();
     }
-    m_stage = stage;
+    // A notice and a re-check caption belong to the panel they were shown on.
+    m_state.notice.reset();
+    m_state.recheckCaption.reset();
+    m_state.stage = stage;
     notifyObservers();
 }
 
-void AssistantController::setBusy(bool busy, bool notify) {
-    if (m_disposed || busy == m_busy) {
+void AssistantController::setStageWithNotice(AssistantStage stage, std::optional<QString> notice) {
+    if (m_disposed) {
         return;
     }
-    m_busy = busy;
-    if (notify) {
+    if (stage == m_state.stage) {
+        m_state.notice = std::move(notice);
         notifyObservers();
+        return;
     }
+    if (stage != AssistantStage::failure) {
+        m_state.interruptedStage.reset();
+    }
+    m_state.recheckCaption.reset();
+    m_state.notice = std::move(notice);
+    m_state.stage = stage;
+    notifyObservers();
 }
 
 void AssistantController::enterFailure(const AssistantFailure& failure) {
     if (m_disposed) {
         return;
     }
-    m_failure = failure;
-    if (m_stage != AssistantStage::failure) {
-        m_interruptedStage = m_stage;
+    m_state.failure = failure;
+    if (m_state.stage != AssistantStage::failure) {
+        m_state.interruptedStage = m_state.stage;
+        m_state.notice.reset();
+        m_state.recheckCaption.reset();
     }
-    m_stage = AssistantStage::failure;
+    m_state.stage = AssistantStage::failure;
     notifyObservers();
 }
 
+QCoro::Task<> AssistantController::runOperation(Operation operation, Body body,
+                                                ErrorHandler onError) {
+    const auto self = shared_from_this();
+    m_state.busy = true;
+    m_state.operation = operation;
+    notifyObservers();
+    for (;;) {
+        std::optional<AdbException> error;
+        try {
+            co_await body();
+        } catch (const AdbException& e) {
+            error = e;
+        } catch (...) {
+            m_detectQueued = false;
+            finishOperation();
+            throw;
+        }
+        if (error && !m_disposed) {
+            onError(*error);
+        }
+        if (m_disposed || !std::exchange(m_detectQueued, false)) {
+            break;
+        }
+        // A detection the user asked for meanwhile runs now, within the same busy span.
+        beginManualDetection();
+        m_state.operation = Operation::detection;
+        notifyObservers();
+        body = [this] {
+            return detectionBody(true);
+        };
+        onError = [this](const AdbException& e) {
+            enterFailure(classifyFailure(e));
+        };
+    }
+    finishOperation();
+}
+
+void AssistantController::finishOperation() {
+    for (Wakeup* waiter : std::exchange(m_idleWaiters, {})) {
+        waiter->fire();
+    }
+    if (m_disposed) {
+        return;
+    }
+    m_state.busy = false;
+    m_state.operation = Operation::none;
+    notifyObservers();
+}
+
+QCoro::Task<bool> AssistantController::waitOutBackgroundPass() {
+    const auto self = shared_from_this();
+    while (!m_disposed && m_state.operation == Operation::backgroundDetection) {
+        Wakeup idle;
+        m_idleWaiters.push_back(&idle);
+        co_await idle.wait();
+        std::erase(m_idleWaiters, &idle);
+    }
+    co_return !m_disposed;
+}
+
 QCoro::Task<> AssistantController::initialize() {
-    if (m_disposed || m_busy) {
+    if (m_disposed || !co_await waitOutBackgroundPass() || m_state.busy) {
         co_return;
     }
-    const auto self = shared_from_this();
-    setBusy(true);
-    setStage(AssistantStage::initializing);
-    std::optional<AdbException> error;
-    try {
+    // Named first: g++ 12 destroys temporaries of a co_await expression twice.
+    Body body = [this]() -> QCoro::Task<> {
+        setStage(AssistantStage::initializing);
         co_await m_client->prepare();
         if (!m_disposed) {
             appendLog(kPrepared);
             co_await runDetectionPass(true);
         }
-    } catch (const AdbException& e) {
-        error = e;
-    } catch (...) {
-        setBusy(false);
-        throw;
-    }
-    if (error) {
-        enterFailure(classifyFailure(*error, /*startup=*/true));
-    }
-    setBusy(false);
+    };
+    ErrorHandler onError = [this](const AdbException& e) {
+        enterFailure(classifyFailure(e, /*startup=*/true));
+    };
+    co_await runOperation(Operation::startup, std::move(body), std::move(onError));
 }
 
 void AssistantController::dispose() {
     m_disposed = true;
     ++m_generation;
+    m_detectQueued = false;
+    for (Wakeup* waiter : std::exchange(m_idleWaiters, {})) {
+        waiter->fire();
+    }
     if (m_tracker) {
         m_tracker->stop();
         m_tracker.reset();

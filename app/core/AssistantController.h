@@ -3,6 +3,7 @@
 #include "adb/AdbClient.h"
 #include "adb/DeviceTracker.h"
 #include "adb/UsbBus.h"
+#include "core/AssistantState.h"
 #include "core/AssistantTypes.h"
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +21,8 @@
 class QTimer;
 
 namespace hezhang {
+
+class Wakeup;
 
 // The one observable hub of the assistant: the stage, the busy flag, the phones, the
 // inspection, the last failure, a notice and the diagnostic log. Everything runs on the UI
@@ -42,26 +45,29 @@ public:
     AssistantController(const AssistantController&) = delete;
     AssistantController& operator=(const AssistantController&) = delete;
 
-    // Read state.
-    AssistantStage stage() const { return m_stage; }
-    bool busy() const { return m_busy; }
-    QList<AdbDevice> devices() const { return m_devices; }
-    const std::optional<PhoneInspection>& inspection() const { return m_inspection; }
-    const std::optional<AssistantFailure>& failure() const { return m_failure; }
-    std::optional<AssistantStage> interruptedStage() const { return m_interruptedStage; }
-    const std::optional<QString>& notice() const { return m_notice; }
-    // What the USB bus showed at the last empty listing; none while adb lists phones.
-    const std::optional<ConnectionHint>& connectionHint() const { return m_connectionHint; }
+    // The published state: what every observer reads.
+    const AssistantState& state() const { return m_state; }
+    // Shorthands for parts of it.
+    AssistantStage stage() const { return m_state.stage; }
+    bool busy() const { return m_state.busy; }
+    QList<AdbDevice> devices() const { return m_state.devices; }
+    const std::optional<PhoneInspection>& inspection() const { return m_state.inspection; }
+    const std::optional<AssistantFailure>& failure() const { return m_state.failure; }
+    std::optional<AssistantStage> interruptedStage() const { return m_state.interruptedStage; }
+    const std::optional<QString>& notice() const { return m_state.notice; }
+    const std::optional<ConnectionHint>& connectionHint() const { return m_state.connectionHint; }
     const QStringList& logLines() const { return m_logLines; }
-    // How many lines were ever appended; lets a reader pick up only the new ones.
-    qint64 logLinesAppended() const { return m_logLinesAppended; }
+    qint64 logLinesAppended() const { return m_state.logRevision; }
     QString diagnosticText() const;
 
     // Observers are called synchronously on every change notification; they only read.
     int addObserver(Observer observer);
     void removeObserver(int id);
 
-    // Operations. Each returns at once when refused and never raises an AdbException.
+    // Operations. Each returns at once when refused and never raises an AdbException. One
+    // runs at a time; what the user starts during a background pass waits for that pass, and
+    // a detection the user asks for while anything else runs follows it (two such requests
+    // run once).
     QCoro::Task<> initialize();
     QCoro::Task<> detect(bool manual = true);
     QCoro::Task<> selectDevice(AdbDevice device, std::optional<qint64> generation = std::nullopt);
@@ -104,13 +110,33 @@ public:
 private:
     explicit AssistantController(std::unique_ptr<AdbClient> client);
 
+    using Body = std::function<QCoro::Task<>()>;
+    using ErrorHandler = std::function<void(const AdbException&)>;
+    // The one way an operation runs: `busy` published for its whole length, the phone link's
+    // errors handed to `onError`, a queued detection run after it, `busy` cleared on every
+    // way out.
+    QCoro::Task<> runOperation(Operation operation, Body body, ErrorHandler onError);
+    // Until no background pass runs; false when the controller was disposed meanwhile.
+    QCoro::Task<bool> waitOutBackgroundPass();
+    void finishOperation();
+
     void setStage(AssistantStage stage);
-    void setBusy(bool busy, bool notify = true);
+    // Changes the stage and shows `notice` on the new panel.
+    void setStageWithNotice(AssistantStage stage, std::optional<QString> notice);
     void enterFailure(const AssistantFailure& failure);
     void notifyObservers();
     bool isCurrent(qint64 generation) const { return !m_disposed && m_generation == generation; }
 
+    // What a detection the user asked for clears before anything is shown.
+    void beginManualDetection();
+    QCoro::Task<> detectionBody(bool manual);
     QCoro::Task<> runDetectionPass(bool manual);
+    // A background pass outside the waiting stages: follows the phone worked on.
+    QCoro::Task<> followChosenPhone(const QList<AdbDevice>& before, qint64 generation);
+    // Chooses the stage from the whole listing; a single ready phone is inspected.
+    QCoro::Task<> chooseFromListing(qint64 generation);
+    QCoro::Task<> inspectSelected(AdbDevice device, qint64 generation);
+    void phoneDisconnected();
     // Once adb answered: device events, polled while the tracker is not running.
     void startBackgroundLoop();
     void onTrackerRunning(bool running);
@@ -127,6 +153,8 @@ private:
 
     // Grant or revoke: re-find and re-inspect the phone, change, verify.
     QCoro::Task<> changePermission(bool revoking);
+    QCoro::Task<> changePermissionBody(PhoneInspection previous, qint64 generation, bool revoking);
+    void onChangeError(const AdbException& error, const PhoneInspection& previous, bool revoking);
     // Throws when a revoke did not hold: that ends as a failure like any phone error.
     void finishPermissionChange(const PhoneInspection& fresh, PermissionStatus status,
                                 bool revoking);
@@ -137,23 +165,20 @@ private:
     // The otherProgram hint names the program holding adb's server port, masked, as
     // "path（进程 PID）"; none when nobody else holds it.
     std::optional<QString> adbPortHolderForHint();
+    // "HH:MM:SS 已重新检测，…" for a re-check that ended in `stage`, where it started.
+    std::optional<QString> recheckCaptionFor(AssistantStage stage) const;
 
     std::unique_ptr<AdbClient> m_client;
-    AssistantStage m_stage = AssistantStage::initializing;
-    bool m_busy = false;
+    AssistantState m_state;
     bool m_disposed = false;
     qint64 m_generation = 0;
-    QList<AdbDevice> m_devices;
-    std::optional<PhoneInspection> m_inspection;
-    std::optional<AssistantFailure> m_failure;
-    std::optional<AssistantStage> m_interruptedStage;
-    std::optional<QString> m_notice;
+    // A detection the user asked for while another operation ran.
+    bool m_detectQueued = false;
+    std::vector<Wakeup*> m_idleWaiters;
     std::optional<QString> m_pinnedSerial;
-    std::optional<ConnectionHint> m_connectionHint;
     UsbBusScan m_usbScan = scanSystemUsbBus;
     bool m_usbWindowsRungs = kSystemHasWindowsRungs;
     QStringList m_logLines;
-    qint64 m_logLinesAppended = 0;
     std::unique_ptr<QTimer> m_backgroundTimer;
     std::unique_ptr<DeviceTracker> m_tracker;
     bool m_trackerFailureLogged = false;

@@ -71,4 +71,10 @@ bool isWaitingStage(AssistantStage stage) {
            stage == AssistantStage::unsupportedDeviceState;
 }
 
+bool isWorkingStage(AssistantStage stage) {
+    return stage == AssistantStage::initializing || stage == AssistantStage::scanning ||
+           stage == AssistantStage::checkingPhone || stage == AssistantStage::fixing ||
+           stage == AssistantStage::revoking;
+}
+
 } // namespace hezhang

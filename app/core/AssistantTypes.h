@@ -42,8 +42,10 @@ enum class AssistantErrorCode {
 QString stageName(AssistantStage stage);        // "noDevice", ...
 QString errorCodeName(AssistantErrorCode code); // "transportLost", ...
 
-// The stages in which the assistant waits for the phone and polls in the background.
+// The stages in which the assistant waits for the phone to appear or to change.
 bool isWaitingStage(AssistantStage stage);
+// The stages that exist only while an operation runs: the panel has no action of its own.
+bool isWorkingStage(AssistantStage stage);
 
 struct AssistantFailure {
     AssistantErrorCode code = AssistantErrorCode::unknown;

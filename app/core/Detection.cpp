@@ -3,6 +3,7 @@
 
 #include "adb/InspectionParsing.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +22,14 @@ const QString kUsbHint = QStringLiteral("USB 连接提示：");
 // A bus scan that takes longer than this shows nothing; the next empty listing looks again.
 constexpr std::chrono::milliseconds kUsbScanLimit{3000};
 const QString kTrackerUnavailable = QStringLiteral("设备插拔通知暂不可用，改为每 2 秒检测一次");
+const QString kDisconnectedNotice = QStringLiteral("手机已断开连接，请重新连接数据线。");
+const QString kDisconnectedLog = QStringLiteral("手机已断开连接");
+
+// A phone (not only an emulator) is listed, in whatever state.
+bool listsPhone(const QList<AdbDevice>& devices) {
+    return std::any_of(devices.begin(), devices.end(),
+                       [](const AdbDevice& d) { return !d.isEmulator(); });
+}
 
 QString orUnknown(const std::optional<QString>& text) {
     return text ? *text : QStringLiteral("未知");
@@ -29,39 +38,101 @@ QString orUnknown(const std::optional<QString>& text) {
 } // namespace
 
 QCoro::Task<> AssistantController::detect(bool manual) {
-    if (m_disposed || m_busy) {
+    if (m_disposed) {
         co_return;
     }
-    const auto self = shared_from_this();
-    const AssistantStage before = m_stage;
+    if (m_state.busy) {
+        // A user's request during a detection follows it, however many arrive; the phone is
+        // not looked for again in the middle of a check or a change.
+        const Operation running = m_state.operation;
+        m_detectQueued = m_detectQueued || (manual && (running == Operation::startup ||
+                                                       running == Operation::detection ||
+                                                       running == Operation::backgroundDetection));
+        co_return;
+    }
     if (manual) {
-        m_notice.reset();
-        m_pinnedSerial.reset();
+        beginManualDetection();
     }
-    setBusy(true, manual); // a background pass starts silently
-    std::optional<AdbException> error;
-    try {
-        co_await runDetectionPass(manual);
-        if (!m_disposed && manual && m_stage == AssistantStage::noDevice) {
-            m_notice = kNoPhoneNotice;
-            notifyObservers();
-        }
-    } catch (const AdbException& e) {
-        error = e;
-    } catch (...) {
-        setBusy(false, manual || m_stage != before);
-        throw;
-    }
-    if (error) {
+    Body body = [this, manual] {
+        return detectionBody(manual);
+    };
+    ErrorHandler onError = [this, manual](const AdbException& e) {
         if (manual) {
-            enterFailure(classifyFailure(*error));
+            enterFailure(classifyFailure(e));
         } else {
-            appendLog(kBackgroundFailed + error->message());
+            appendLog(kBackgroundFailed + e.message());
         }
-    } else if (!manual && m_client->listingStartedServer()) {
+    };
+    co_await runOperation(manual ? Operation::detection : Operation::backgroundDetection,
+                          std::move(body), std::move(onError));
+}
+
+void AssistantController::beginManualDetection() {
+    m_state.notice.reset();
+    m_state.recheckCaption.reset();
+    m_state.disconnected = false;
+    m_pinnedSerial.reset();
+}
+
+QCoro::Task<> AssistantController::detectionBody(bool manual) {
+    const AssistantStage before = m_state.stage;
+    co_await runDetectionPass(manual);
+    if (m_disposed) {
+        co_return;
+    }
+    if (manual) {
+        if (m_state.stage == AssistantStage::noDevice) {
+            m_state.notice = kNoPhoneNotice;
+        }
+        // A check that found things as they were says so, or the click seems lost.
+        m_state.recheckCaption = m_state.stage == before ? recheckCaptionFor(before) : std::nullopt;
+        notifyObservers();
+    } else if (m_client->listingStartedServer()) {
         noteServerRestart();
     }
-    setBusy(false, manual || m_stage != before);
+}
+
+std::optional<QString> AssistantController::recheckCaptionFor(AssistantStage stage) const {
+    QString outcome;
+    switch (stage) {
+    case AssistantStage::noDevice:
+        outcome = QStringLiteral("仍未找到手机");
+        break;
+    case AssistantStage::phoneConfirmationRequired:
+        outcome = QStringLiteral("手机仍未允许调试");
+        break;
+    case AssistantStage::connectionUnstable:
+        outcome = QStringLiteral("连接仍不稳定");
+        break;
+    case AssistantStage::appMissing:
+        outcome = QStringLiteral("仍未检测到禾账");
+        break;
+    case AssistantStage::appNeedsUpdate:
+        outcome = QStringLiteral("禾账仍需更新");
+        break;
+    case AssistantStage::failure:
+        outcome = QStringLiteral("问题仍然存在");
+        break;
+    case AssistantStage::unsupportedDeviceState:
+    case AssistantStage::chooseDevice:
+    case AssistantStage::ready:
+    case AssistantStage::alreadyFixed:
+        outcome = QStringLiteral("手机状态没有变化");
+        break;
+    case AssistantStage::initializing:
+    case AssistantStage::scanning:
+    case AssistantStage::checkingPhone:
+    case AssistantStage::fixing:
+    case AssistantStage::success:
+    case AssistantStage::revoking:
+        return std::nullopt;
+    }
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_clock().time_since_epoch())
+                .count())
+            .toString(QStringLiteral("HH:mm:ss"));
+    return time + QStringLiteral(" 已重新检测，") + outcome;
 }
 
 QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
@@ -69,7 +140,13 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
         co_return;
     }
     const qint64 g = ++m_generation;
-    m_failure.reset();
+    const AssistantStage from = m_state.stage;
+    // A background pass outside the waiting stages only follows the phone worked on; the
+    // failure it may be showing stays until something happens to the phone.
+    const bool following = !manual && !isWaitingStage(from);
+    if (!following) {
+        m_state.failure.reset();
+    }
     if (manual) {
         setStage(AssistantStage::scanning);
     }
@@ -80,8 +157,7 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     }
     // adb answers: from now on every waiting stage is watched, however start-up went.
     startBackgroundLoop();
-    m_devices = listed;
-    m_inspection.reset();
+    const QList<AdbDevice> before = std::exchange(m_state.devices, listed);
 
     // An empty listing: one look at the USB bus for what keeps a plugged-in phone from adb.
     std::optional<ConnectionHint> hint;
@@ -91,61 +167,157 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
             co_return;
         }
     }
-    const bool hintChanged = hint != m_connectionHint;
-    m_connectionHint = hint;
+    const bool hintChanged = hint != m_state.connectionHint;
+    m_state.connectionHint = hint;
     if (hintChanged && hint) {
         appendLog(kUsbHint + hintKindName(hint->kind) +
                   (hint->brand ? QStringLiteral("，") + phoneBrandName(*hint->brand) : QString()));
     }
-    const AssistantStage stageBefore = m_stage;
+    const AssistantStage stageBefore = m_state.stage;
+    const qint64 logBefore = m_state.logRevision;
 
-    if (manual || !m_pinnedSerial) {
-        // An emulator is never chosen over a phone on the cable: it counts only when no phone
-        // is listed at all.
-        const bool phoneListed = std::any_of(listed.begin(), listed.end(),
-                                             [](const AdbDevice& d) { return !d.isEmulator(); });
-        QList<AdbDevice> ready;
-        bool unauthorized = false;
-        bool offline = false;
-        for (const AdbDevice& d : listed) {
-            if (phoneListed && d.isEmulator()) {
-                continue;
-            }
-            if (d.state == AdbDeviceState::ready) {
-                ready.append(d);
-            }
-            unauthorized = unauthorized || d.state == AdbDeviceState::unauthorized;
-            offline = offline || d.state == AdbDeviceState::offline;
-        }
-        if (ready.size() >= 2) {
-            setStage(AssistantStage::chooseDevice);
-        } else if (ready.size() == 1) {
-            co_await selectDevice(ready.first(), g);
-        } else if (unauthorized) {
-            setStage(AssistantStage::phoneConfirmationRequired);
-        } else if (offline) {
-            setStage(AssistantStage::connectionUnstable);
-        } else if (!listed.isEmpty()) {
-            setStage(AssistantStage::unsupportedDeviceState);
-        } else {
-            setStage(AssistantStage::noDevice);
+    if (following) {
+        co_await followChosenPhone(before, g);
+    } else if (manual || !m_pinnedSerial) {
+        m_state.inspection.reset();
+        co_await chooseFromListing(g);
+        if (!manual && isCurrent(g) && m_state.stage == AssistantStage::noDevice &&
+            from != AssistantStage::noDevice && listsPhone(before)) {
+            phoneDisconnected();
         }
     } else {
         // A background pass after a revoke that could not proceed waits for that one phone.
+        m_state.inspection.reset();
         const auto pinned = std::find_if(listed.begin(), listed.end(), [this](const AdbDevice& d) {
             return d.serial == *m_pinnedSerial;
         });
         if (pinned != listed.end() && pinned->state == AdbDeviceState::ready) {
             m_pinnedSerial.reset();
-            co_await selectDevice(*pinned, g);
+            co_await inspectSelected(*pinned, g);
         } else {
             applyDeviceState(pinned != listed.end() ? std::optional(*pinned) : std::nullopt);
         }
     }
-    // The panel shows the hint: a new one must reach it even when the stage stayed.
-    if (hintChanged && isCurrent(g) && m_stage == stageBefore) {
+    // The panel shows the hint and the chip the phones: a change must reach them even when
+    // the stage stayed.
+    if (isCurrent(g) && m_state.stage == stageBefore &&
+        (hintChanged || m_state.logRevision != logBefore || before != listed)) {
         notifyObservers();
     }
+}
+
+QCoro::Task<> AssistantController::chooseFromListing(qint64 generation) {
+    const QList<AdbDevice> listed = m_state.devices;
+    // An emulator is never chosen over a phone on the cable: it counts only when no phone
+    // is listed at all.
+    const bool phoneListed = listsPhone(listed);
+    if (phoneListed) {
+        m_state.disconnected = false;
+    }
+    QList<AdbDevice> ready;
+    bool unauthorized = false;
+    bool offline = false;
+    for (const AdbDevice& d : listed) {
+        if (phoneListed && d.isEmulator()) {
+            continue;
+        }
+        if (d.state == AdbDeviceState::ready) {
+            ready.append(d);
+        }
+        unauthorized = unauthorized || d.state == AdbDeviceState::unauthorized;
+        offline = offline || d.state == AdbDeviceState::offline;
+    }
+    if (ready.size() != 1) {
+        m_state.phone.reset();
+    }
+    if (ready.size() >= 2) {
+        setStage(AssistantStage::chooseDevice);
+    } else if (ready.size() == 1) {
+        co_await inspectSelected(ready.first(), generation);
+    } else if (unauthorized) {
+        setStage(AssistantStage::phoneConfirmationRequired);
+    } else if (offline) {
+        setStage(AssistantStage::connectionUnstable);
+    } else if (!listed.isEmpty()) {
+        setStage(AssistantStage::unsupportedDeviceState);
+    } else {
+        setStage(AssistantStage::noDevice);
+    }
+}
+
+QCoro::Task<> AssistantController::followChosenPhone(const QList<AdbDevice>& before,
+                                                     qint64 generation) {
+    const QList<AdbDevice>& listed = m_state.devices;
+    if (m_state.stage == AssistantStage::chooseDevice) {
+        // The picker follows the phones: one left is checked, none left is a disconnect.
+        co_await chooseFromListing(generation);
+        if (isCurrent(generation) && m_state.stage == AssistantStage::noDevice) {
+            phoneDisconnected();
+        }
+        co_return;
+    }
+    std::optional<QString> serial;
+    if (m_state.phone) {
+        serial = m_state.phone->serial;
+    } else if (m_state.inspection) {
+        serial = m_state.inspection->device.serial;
+    }
+    const auto find = [&serial](const QList<AdbDevice>& devices) -> const AdbDevice* {
+        if (!serial) {
+            return nullptr;
+        }
+        const auto it = std::find_if(devices.begin(), devices.end(),
+                                     [&serial](const AdbDevice& d) { return d.serial == *serial; });
+        return it != devices.end() ? &*it : nullptr;
+    };
+    const AdbDevice* now = find(listed);
+
+    if (m_state.stage == AssistantStage::success) {
+        // The phone is expected to go now: only the chip says so.
+        const bool gone = serial && !now;
+        if (gone != m_state.disconnected) {
+            m_state.disconnected = gone;
+            if (gone) {
+                appendLog(kDisconnectedLog);
+            }
+        }
+        co_return;
+    }
+    if (m_state.stage == AssistantStage::failure) {
+        if (serial && !now && find(before)) {
+            m_state.failure.reset();
+            phoneDisconnected();
+            co_return;
+        }
+        // A phone plugged in (again) is checked without a click.
+        const auto newlyReady = std::any_of(listed.begin(), listed.end(), [&](const AdbDevice& d) {
+            return d.state == AdbDeviceState::ready &&
+                   std::none_of(before.begin(), before.end(), [&d](const AdbDevice& b) {
+                       return b.serial == d.serial && b.state == AdbDeviceState::ready;
+                   });
+        });
+        if (newlyReady) {
+            m_state.failure.reset();
+            m_state.inspection.reset();
+            co_await chooseFromListing(generation);
+        }
+        co_return;
+    }
+    // The check stages: the phone must still be there, and still usable.
+    if (!now) {
+        phoneDisconnected();
+    } else if (now->state != AdbDeviceState::ready) {
+        m_state.inspection.reset();
+        applyDeviceState(*now);
+    }
+}
+
+void AssistantController::phoneDisconnected() {
+    appendLog(kDisconnectedLog);
+    m_state.inspection.reset();
+    m_state.phone.reset();
+    m_state.disconnected = true;
+    setStageWithNotice(AssistantStage::noDevice, kDisconnectedNotice);
 }
 
 QCoro::Task<std::optional<ConnectionHint>> AssistantController::scanConnectionHint() {
@@ -186,18 +358,30 @@ void AssistantController::applyDeviceState(const std::optional<AdbDevice>& devic
 
 QCoro::Task<> AssistantController::selectDevice(AdbDevice device,
                                                 std::optional<qint64> generation) {
-    if (m_disposed || (m_busy && !generation)) {
+    if (m_disposed) {
         co_return;
     }
-    const auto self = shared_from_this();
-    const bool ownsBusy = !generation;
-    qint64 g = 0;
-    if (ownsBusy) {
-        setBusy(true);
-        g = ++m_generation;
-    } else {
-        g = *generation;
+    if (generation) {
+        co_await inspectSelected(std::move(device), *generation);
+        co_return;
     }
+    if (!co_await waitOutBackgroundPass() || m_state.busy) {
+        co_return;
+    }
+    Body body = [this, device] {
+        return inspectSelected(device, ++m_generation);
+    };
+    ErrorHandler onError = [this](const AdbException& e) {
+        enterFailure(classifyFailure(e));
+    };
+    co_await runOperation(Operation::selection, std::move(body), std::move(onError));
+}
+
+QCoro::Task<> AssistantController::inspectSelected(AdbDevice device, qint64 generation) {
+    const auto self = shared_from_this();
+    const qint64 g = generation;
+    m_state.phone = device;
+    m_state.disconnected = false;
     setStage(AssistantStage::checkingPhone);
 
     std::optional<AdbException> error;
@@ -209,11 +393,6 @@ QCoro::Task<> AssistantController::selectDevice(AdbDevice device,
         }
     } catch (const AdbException& e) {
         error = e;
-    } catch (...) {
-        if (ownsBusy) {
-            setBusy(false);
-        }
-        throw;
     }
     if (error && m_generation == g) { // a stale call drops its error
         if (isUnauthorizedError(*error)) {
@@ -223,13 +402,10 @@ QCoro::Task<> AssistantController::selectDevice(AdbDevice device,
             enterFailure(classifyFailure(*error));
         }
     }
-    if (ownsBusy) {
-        setBusy(false);
-    }
 }
 
 void AssistantController::recordInspection(const PhoneInspection& inspection) {
-    m_inspection = inspection;
+    m_state.inspection = inspection;
     appendLog(kInspected + inspection.device.androidVersion);
 }
 
@@ -307,7 +483,7 @@ bool AssistantController::onDeviceEvent() {
     if (m_disposed) {
         return true;
     }
-    if (m_busy) {
+    if (m_state.busy) {
         return false; // offered again shortly: a pass under way may have missed this change
     }
     onBackgroundTick();
@@ -315,7 +491,8 @@ bool AssistantController::onDeviceEvent() {
 }
 
 void AssistantController::onBackgroundTick() {
-    if (m_disposed || m_busy || !isWaitingStage(m_stage)) {
+    // Every stage a user can look at is watched; the working stages belong to an operation.
+    if (m_disposed || m_state.busy || isWorkingStage(m_state.stage)) {
         return;
     }
     detect(false); // runs on by itself; the tick does not wait for it

@@ -184,7 +184,7 @@ QString AssistantController::maskSensitive(const QString& text) const {
     // Longest serial first, so a serial inside another (127.0.0.1:5555 in 127.0.0.1:55551)
     // cannot leave part of the longer one readable.
     QStringList serials;
-    for (const AdbDevice& device : m_devices) {
+    for (const AdbDevice& device : m_state.devices) {
         if (!device.serial.isEmpty()) {
             serials.append(device.serial);
         }
@@ -216,7 +216,7 @@ void AssistantController::appendLog(const QString& text) {
         return;
     }
     m_logLines.append(formatTimestamp(m_clock()) + QStringLiteral("  ") + maskSensitive(text));
-    ++m_logLinesAppended;
+    ++m_state.logRevision;
     while (m_logLines.size() > maxLogLines) {
         m_logLines.removeFirst();
     }

@@ -19,6 +19,8 @@ const QString kRevokeReauthorize = QStringLiteral("撤销前需要在手机上�
 const QString kRevokeTargetMissing = QStringLiteral("撤销前检测：未找到待撤销设备");
 const QString kRevokeTargetNotice =
     QStringLiteral("未检测到刚才修复的手机，请重新连接该手机后再试。");
+const QString kRevokedNotice =
+    QStringLiteral("已撤销修复能力。禾账将不能自动恢复异常关闭的无障碍服务。");
 
 const QString kSecuritySwitchAdvice =
     QStringLiteral("小米手机需要在开发者选项中打开“USB 调试（安全设置）”才能完成修复。"
@@ -58,50 +60,53 @@ QCoro::Task<> AssistantController::revoke() {
 }
 
 QCoro::Task<> AssistantController::changePermission(bool revoking) {
-    if (m_disposed || m_busy || !m_inspection) {
+    if (m_disposed || !co_await waitOutBackgroundPass() || m_state.busy || !m_state.inspection) {
         co_return;
     }
-    const auto self = shared_from_this();
-    const PhoneInspection previous = *m_inspection;
+    const PhoneInspection previous = *m_state.inspection;
     const qint64 g = ++m_generation;
-    setBusy(true);
+    Body body = [this, previous, g, revoking] {
+        return changePermissionBody(previous, g, revoking);
+    };
+    ErrorHandler onError = [this, previous, revoking](const AdbException& e) {
+        onChangeError(e, previous, revoking);
+    };
+    co_await runOperation(revoking ? Operation::revoke : Operation::repair, std::move(body),
+                          std::move(onError));
+}
 
-    std::optional<AdbException> error;
-    try {
-        const std::optional<PhoneInspection> fresh = co_await precheckTarget(previous, g, revoking);
-        if (fresh) {
-            setStage(revoking ? AssistantStage::revoking : AssistantStage::fixing);
-            // The change and its read-back travel together.
-            PermissionStatus status = PermissionStatus::unknown;
-            if (revoking) {
-                status = co_await m_client->revokePermission(fresh->device.serial, fresh->userId);
-            } else {
-                status = co_await m_client->grantPermission(fresh->device.serial, fresh->userId);
-            }
-            if (isCurrent(g)) {
-                finishPermissionChange(*fresh, status, revoking);
-            }
-        }
-    } catch (const AdbException& e) {
-        error = e;
-    } catch (...) {
-        setBusy(false);
-        throw;
+QCoro::Task<> AssistantController::changePermissionBody(PhoneInspection previous, qint64 generation,
+                                                        bool revoking) {
+    const std::optional<PhoneInspection> fresh =
+        co_await precheckTarget(previous, generation, revoking);
+    if (!fresh) {
+        co_return;
     }
-    if (error) {
-        if (isUnauthorizedError(*error)) {
-            if (revoking && !m_disposed) {
-                m_pinnedSerial = previous.device.serial;
-            }
-            appendLog(revoking ? kRevokeReauthorize : kReauthorize);
-            setStage(AssistantStage::phoneConfirmationRequired);
-        } else {
-            enterFailure(withSecuritySwitchAdvice(
-                classifyFailure(*error, false, /*grant=*/!revoking, /*revoke=*/revoking),
-                previous));
-        }
+    setStage(revoking ? AssistantStage::revoking : AssistantStage::fixing);
+    // The change and its read-back travel together.
+    PermissionStatus status = PermissionStatus::unknown;
+    if (revoking) {
+        status = co_await m_client->revokePermission(fresh->device.serial, fresh->userId);
+    } else {
+        status = co_await m_client->grantPermission(fresh->device.serial, fresh->userId);
     }
-    setBusy(false);
+    if (isCurrent(generation)) {
+        finishPermissionChange(*fresh, status, revoking);
+    }
+}
+
+void AssistantController::onChangeError(const AdbException& error, const PhoneInspection& previous,
+                                        bool revoking) {
+    if (isUnauthorizedError(error)) {
+        if (revoking) {
+            m_pinnedSerial = previous.device.serial;
+        }
+        appendLog(revoking ? kRevokeReauthorize : kReauthorize);
+        setStage(AssistantStage::phoneConfirmationRequired);
+        return;
+    }
+    enterFailure(withSecuritySwitchAdvice(
+        classifyFailure(error, false, /*grant=*/!revoking, /*revoke=*/revoking), previous));
 }
 
 void AssistantController::finishPermissionChange(const PhoneInspection& fresh,
@@ -110,12 +115,12 @@ void AssistantController::finishPermissionChange(const PhoneInspection& fresh,
         if (status != PermissionStatus::denied) {
             throw AdbException(kRevokeNotVerified + statusName(status));
         }
-        m_inspection = withPermission(fresh, PermissionStatus::denied);
+        m_state.inspection = withPermission(fresh, PermissionStatus::denied);
         appendLog(kRevokeDone);
         m_pinnedSerial.reset();
-        setStage(AssistantStage::ready);
+        setStageWithNotice(AssistantStage::ready, kRevokedNotice);
     } else if (status == PermissionStatus::granted) {
-        m_inspection = withPermission(fresh, PermissionStatus::granted);
+        m_state.inspection = withPermission(fresh, PermissionStatus::granted);
         appendLog(kRepairDone);
         setStage(AssistantStage::success);
     } else {
@@ -131,7 +136,7 @@ AssistantController::precheckTarget(PhoneInspection previous, qint64 generation,
     if (!isCurrent(generation)) {
         co_return std::nullopt;
     }
-    m_devices = listed;
+    m_state.devices = listed;
 
     std::optional<AdbDevice> target;
     for (const AdbDevice& d : listed) {
@@ -141,15 +146,20 @@ AssistantController::precheckTarget(PhoneInspection previous, qint64 generation,
         }
     }
     if (!target || target->state != AdbDeviceState::ready) {
-        m_inspection.reset();
         if (forRevoke) {
             m_pinnedSerial = previous.device.serial;
-            if (!target) {
-                m_notice = kRevokeTargetNotice;
-                appendLog(kRevokeTargetMissing);
-            }
         }
-        applyDeviceState(target);
+        if (target) {
+            m_state.inspection.reset();
+            applyDeviceState(target);
+        } else if (forRevoke) {
+            appendLog(kRevokeTargetMissing);
+            m_state.inspection.reset();
+            m_state.phone.reset();
+            setStageWithNotice(AssistantStage::noDevice, kRevokeTargetNotice);
+        } else {
+            phoneDisconnected();
+        }
         co_return std::nullopt;
     }
 

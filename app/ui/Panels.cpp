@@ -509,7 +509,7 @@ public:
     void refresh(const ScreenModel& model) override {
         m_device->setDevice(inspectedDevice(model));
         m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
-        m_advanced->setBusy(model.busy);
+        m_advanced->setBusy(model.busyForUser());
     }
 
 private:
@@ -612,7 +612,7 @@ StageHeader* Panel::addHeader() {
 
 std::function<void()> Panel::operation(const ScreenModel& model,
                                        const std::function<void()>& run) const {
-    if (model.busy || !run) {
+    if (model.busyForUser() || !run) {
         return {};
     }
     return run;

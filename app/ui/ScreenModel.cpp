@@ -11,14 +11,7 @@ namespace hezhang {
 
 ScreenModel ScreenModel::of(const AssistantController& controller) {
     ScreenModel m;
-    m.stage = controller.stage();
-    m.busy = controller.busy();
-    m.devices = controller.devices();
-    m.inspection = controller.inspection();
-    m.failure = controller.failure();
-    m.interruptedStage = controller.interruptedStage();
-    m.notice = controller.notice();
-    m.connectionHint = controller.connectionHint();
+    static_cast<AssistantState&>(m) = controller.state();
     m.diagnosticText = controller.diagnosticText();
     return m;
 }
@@ -58,12 +51,6 @@ AssistantFlowStep flowStepOf(AssistantStage stage) {
         break;
     }
     return AssistantFlowStep::finish;
-}
-
-bool isWorkingStage(AssistantStage stage) {
-    return stage == AssistantStage::initializing || stage == AssistantStage::scanning ||
-           stage == AssistantStage::checkingPhone || stage == AssistantStage::fixing ||
-           stage == AssistantStage::revoking;
 }
 
 bool isFinishedStage(AssistantStage stage) {
@@ -117,7 +104,8 @@ ScreenOperation recheckOperation(const ScreenModel& model) {
 
 std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
                                             Qt::KeyboardModifiers modifiers) {
-    if (model.busy) {
+    // A background pass does not hold keys back: what they start waits for it.
+    if (model.busyForUser()) {
         return std::nullopt;
     }
     const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;

@@ -3,6 +3,7 @@
 #include "adb/AdbDevice.h"
 #include "adb/PhoneInspection.h"
 #include "adb/UsbBus.h"
+#include "core/AssistantState.h"
 #include "core/AssistantTypes.h"
 #include "design/Palette.h"
 #include "guide/Troubleshooting.h"
@@ -18,17 +19,9 @@ namespace hezhang {
 
 class AssistantController;
 
-// What one redraw reads from the controller. Taken afresh on every change notification and
-// dropped after the redraw; no widget keeps it.
-struct ScreenModel {
-    AssistantStage stage = AssistantStage::initializing;
-    bool busy = false;
-    QList<AdbDevice> devices;
-    std::optional<PhoneInspection> inspection;
-    std::optional<AssistantFailure> failure;
-    std::optional<AssistantStage> interruptedStage;
-    std::optional<QString> notice;
-    std::optional<ConnectionHint> connectionHint;
+// What one redraw reads: the controller's published state and its log. Taken afresh on every
+// change notification and dropped after the redraw; no widget keeps it.
+struct ScreenModel : AssistantState {
     QString diagnosticText;
 
     static ScreenModel of(const AssistantController& controller);
@@ -41,8 +34,6 @@ inline constexpr std::array<AssistantFlowStep, 3> kFlowSteps{
 
 QString flowStepLabel(AssistantFlowStep step);
 AssistantFlowStep flowStepOf(AssistantStage stage);
-// An operation is under way and the panel has no action of its own.
-bool isWorkingStage(AssistantStage stage);
 // The bookkeeping app holds the permission.
 bool isFinishedStage(AssistantStage stage);
 

@@ -200,8 +200,7 @@ private Q_SLOTS:
         put(QStringLiteral("1-2:1.0/bInterfaceSubClass"), "01\n");
         put(QStringLiteral("1-2:1.0/bInterfaceProtocol"), "01\n");
 
-        CliRun run =
-            runCli(QStringLiteral("quit\n"), QProcessEnvironment::systemEnvironment(), bus.path());
+        CliRun run = runCli(QString(), QProcessEnvironment::systemEnvironment(), bus.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
         QCOMPARE(run.last().value(QStringLiteral("stage")).toString(), QStringLiteral("noDevice"));
         QCOMPARE(run.last().value(QStringLiteral("connectionHint")).toObject(),
@@ -216,8 +215,7 @@ private Q_SLOTS:
         FakePhone phone;
         phone.getpropFile = QStringLiteral("getprop/xiaomi_hyperos2_secure_off.txt");
         phone.install(adb);
-        run =
-            runCli(QStringLiteral("quit\n"), QProcessEnvironment::systemEnvironment(), bus.path());
+        run = runCli(QString(), QProcessEnvironment::systemEnvironment(), bus.path());
         QCOMPARE(run.last().value(QStringLiteral("stage")).toString(), QStringLiteral("ready"));
         QVERIFY(run.last().value(QStringLiteral("connectionHint")).isNull());
         const QJsonObject inspection = run.last().value(QStringLiteral("inspection")).toObject();
@@ -290,12 +288,14 @@ private Q_SLOTS:
     }
 
     // No fake adb outlives the driver: not when it is terminated or killed while a command
-    // hangs, and not when its input ends while one runs.
+    // hangs, not when its input ends while one runs, and not when "quit" is typed then, which
+    // ends the hung step at once instead of waiting out its time limit.
     void noAdbOutlivesTheDriver_data() {
-        QTest::addColumn<int>("ending"); // a signal, or 0 for the end of input
+        QTest::addColumn<int>("ending"); // a signal, 0 for the end of input, -1 for "quit"
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGKILL") << int(SIGKILL);
         QTest::newRow("end of input") << 0;
+        QTest::newRow("quit") << -1;
     }
 
     void noAdbOutlivesTheDriver() {
@@ -308,13 +308,19 @@ private Q_SLOTS:
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(processRunning(pidIn(pidFile)), 10000);
         const qint64 hung = pidIn(pidFile);
-        if (ending != 0) {
+        if (ending > 0) {
             ::kill(pid_t(process.processId()), ending);
-        } else {
+        } else if (ending == 0) {
             process.closeWriteChannel(); // the driver ends once the command has timed out
+        } else {
+            process.write("quit\n");
         }
-        const bool ended = endsWithin(process, 20000);
+        // The hung read's own limit is 15 s: a quit must not wait for it.
+        const bool ended = endsWithin(process, ending < 0 ? 5000 : 20000);
         QVERIFY(ended);
+        if (ending <= 0) {
+            QCOMPARE(process.exitCode(), 0);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!processRunning(hung), 5000);
         if (processRunning(hung)) { // never leave it behind, even when the check fails
             ::kill(pid_t(hung), SIGKILL);
@@ -334,7 +340,7 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"),
                            QString::number(listener.port()));
-        const CliRun run = runCli(QStringLiteral("quit\n"), environment);
+        const CliRun run = runCli(QString(), environment);
         QCOMPARE(run.exitCode, 0);
         const QJsonObject failure = run.last().value(QStringLiteral("failure")).toObject();
         QCOMPARE(failure.value(QStringLiteral("code")).toString(),
@@ -355,7 +361,7 @@ private Q_SLOTS:
 
         // Nobody on the port: no holder, and no line about one.
         environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QStringLiteral("1"));
-        const CliRun unnamed = runCli(QStringLiteral("quit\n"), environment);
+        const CliRun unnamed = runCli(QString(), environment);
         const QJsonObject bare = unnamed.last().value(QStringLiteral("failure")).toObject();
         QCOMPARE(bare.value(QStringLiteral("code")).toString(), QStringLiteral("adbServerFailed"));
         QVERIFY(bare.contains(QStringLiteral("holder")));

@@ -444,7 +444,7 @@ private Q_SLOTS:
     }
 
     // Each transition of the stage table, then what the background tick does in the stage
-    // reached: a pass in a waiting stage, nothing (not even adb) anywhere else.
+    // reached: every stage a user can look at is watched, so the tick lists the phones.
     void stageTransitions() {
         QFETCH(int, index);
         const Scenario& s = scenarios()[size_t(index)];
@@ -463,14 +463,15 @@ private Q_SLOTS:
 
         r.forget();
         r.c->onBackgroundTick();
-        if (isWaitingStage(r.c->stage())) {
-            QVERIFY(r.c->busy());
-            QVERIFY(r.waitIdle());
-            QCOMPARE(r.adb.calls().value(0), kDevices);
-        } else {
+        if (isWorkingStage(r.c->stage())) { // a controller never started
             QVERIFY(!r.c->busy());
             QCOMPARE(r.adb.calls(), QList<QStringList>());
+            return;
         }
+        QVERIFY(r.c->busy());
+        QCOMPARE(operationName(r.c->state().operation), QStringLiteral("backgroundDetection"));
+        QVERIFY(r.waitIdle());
+        QCOMPARE(r.adb.calls().value(0), kDevices);
     }
 
     void startupFailures_data() {
@@ -574,7 +575,8 @@ private Q_SLOTS:
     }
 
     // While any operation runs, every other one (and the background tick) returns at once
-    // and changes nothing; the running one then ends as it would have.
+    // and changes nothing; the running one then ends as it would have. A user's detection
+    // during a detection is the one request kept: it follows.
     void busyRefusesEveryOperation_data() {
         QTest::addColumn<QString>("running");
         QTest::addColumn<Stage>("end");
@@ -630,8 +632,13 @@ private Q_SLOTS:
         runSync(std::move(task));
         QCOMPARE(r.c->stage(), end);
         QVERIFY(!r.c->busy());
-        // Only the running operation listed the phones (a selection does not list at all).
-        QCOMPARE(r.adb.countCalls(kDevices), running == QLatin1String("selectDevice") ? 0 : 1);
+        // Only the running operation listed the phones (a selection does not list at all), and
+        // the user's detection, which a detection under way takes along: it runs once after it.
+        const bool detecting =
+            running == QLatin1String("initialize") || running == QLatin1String("detect");
+        QCOMPARE(r.adb.countCalls(kDevices), running == QLatin1String("selectDevice") ? 0
+                                             : detecting                              ? 2
+                                                                                      : 1);
     }
 
     // A selection made under a pass's generation is dropped when a newer pass overtakes it.

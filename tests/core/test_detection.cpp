@@ -51,8 +51,8 @@ class TestDetection : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // A background pass redraws nothing unless the stage changes; a failed listing is
-    // only logged.
+    // A background pass shows only that it runs (busy on, then off) unless something changes;
+    // a failed listing is only logged.
     void backgroundPassIsSilent() {
         Rig r;
         const QString serial = QStringLiteral("10AE8J1YJA000B7");
@@ -61,14 +61,18 @@ private Q_SLOTS:
         QCOMPARE(r.c->stage(), Stage::phoneConfirmationRequired);
 
         runSync(r.c->detect(false));
-        QCOMPARE(r.seen.size(), 0);
+        QCOMPARE(r.seen.size(), 2);
+        QVERIFY(r.seen.first().busy);
+        QVERIFY(!r.seen.last().busy);
+        QCOMPARE(r.stages(), QStringList());
         QCOMPARE(r.newLog(), QStringList());
         QCOMPARE(r.adb.calls(), QList<QStringList>{kDevices});
 
         r.adb.on(kDevices, Reply::err(QStringLiteral("error: device '") + serial +
                                       QStringLiteral("' not found\n")));
+        r.forget();
         runSync(r.c->detect(false));
-        QCOMPARE(r.seen.size(), 0);
+        QCOMPARE(r.seen.size(), 2);
         QCOMPARE(r.c->stage(), Stage::phoneConfirmationRequired);
         QCOMPARE(r.c->failure(), std::nullopt);
         QCOMPARE(r.newLog(),
@@ -166,9 +170,10 @@ private Q_SLOTS:
         QCOMPARE(scans->load(), 1);
 
         *bus = {UsbBusDevice{0x2717, {{0x06, 0x01, 0x01}}, false}};
+        // Three notifications: the pass starts, the hint arrives, the pass ends.
         runSync(r.c->detect(false));
         QCOMPARE(scans->load(), 2);
-        QCOMPARE(r.seen.size(), 1);
+        QCOMPARE(r.seen.size(), 3);
         QCOMPARE(r.c->stage(), Stage::noDevice);
         const ConnectionHint debuggingOff{ConnectionHintKind::debuggingOff, PhoneBrand::xiaomi,
                                           std::nullopt};
@@ -178,14 +183,15 @@ private Q_SLOTS:
         r.forget();
         runSync(r.c->detect(false));
         QCOMPARE(scans->load(), 3);
-        QCOMPARE(r.seen.size(), 0);
+        QCOMPARE(r.seen.size(), 2);
         QCOMPARE(r.newLog(), QStringList());
 
         // Gone from the bus: the hint goes too, and the panel hears of it.
         bus->clear();
+        r.forget();
         runSync(r.c->detect(false));
         QCOMPARE(r.c->connectionHint(), std::nullopt);
-        QCOMPARE(r.seen.size(), 1);
+        QCOMPARE(r.seen.size(), 3);
 
         *bus = {UsbBusDevice{0x2717, {{0x06, 0x01, 0x01}}, false}};
         runSync(r.c->detect());

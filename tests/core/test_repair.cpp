@@ -107,7 +107,8 @@ private Q_SLOTS:
                                           "1250，兼容=true，版本高于最低要求")}
             << false;
         QTest::newRow("repair, unplugged")
-            << false << QStringLiteral("unplugged") << Stage::noDevice << QStringList() << false;
+            << false << QStringLiteral("unplugged") << Stage::noDevice
+            << QStringList{QStringLiteral("手机已断开连接")} << false;
         QTest::newRow("revoke, unauthorised")
             << true << QStringLiteral("unauthorized") << Stage::phoneConfirmationRequired
             << QStringList() << true;
@@ -142,7 +143,12 @@ private Q_SLOTS:
             QVERIFY2(!changesPhone(call), qPrintable(call.join(QLatin1Char(' '))));
         }
         QCOMPARE(r.c->failure(), std::nullopt);
-        QCOMPARE(r.c->notice(), std::nullopt);
+        // A phone gone before a repair is said to be gone (a revoke says more, below).
+        QCOMPARE(r.c->notice(),
+                 change == QLatin1String("unplugged")
+                     ? std::optional(QStringLiteral("手机已断开连接，请重新连接数据线。"))
+                     : std::nullopt);
+        QCOMPARE(r.c->state().disconnected, change == QLatin1String("unplugged"));
         QCOMPARE(r.c->pinnedSerial().has_value(), pinned);
         // A phone that is not ready leaves nothing to work on.
         QCOMPARE(r.c->inspection().has_value(), !isWaitingStage(stage));
@@ -374,7 +380,7 @@ private Q_SLOTS:
         r.forget();
         runSync(r.c->detect(false));
         QCOMPARE(r.c->stage(), Stage::noDevice);
-        QCOMPARE(r.seen.size(), 0);
+        QCOMPARE(r.stages(), QStringList());
         QCOMPARE(r.adb.calls(), QList<QStringList>{kDevices});
         QCOMPARE(r.c->pinnedSerial(), std::optional(r.phone.serial));
 

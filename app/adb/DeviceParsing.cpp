@@ -115,6 +115,22 @@ struct Word {
     qsizetype at;
 };
 
+// What adb says about its own server, which older versions print on standard output, inside
+// the listing: "* daemon not running; starting now at tcp:5037", "* daemon started
+// successfully", "adb server version (32) doesn't match this client (36); killing...". A
+// device line starts with its serial, never with "* " or "adb server ".
+bool isAdbMessage(const QString& line) {
+    return line.startsWith(QLatin1String("* ")) ||
+           line.startsWith(QLatin1String("adb server "), Qt::CaseInsensitive);
+}
+
+QString withoutTrailingSpace(QString text) {
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    return text;
+}
+
 QList<Word> wordsOf(const QString& line) {
     static const QRegularExpression word = compiled(QStringLiteral("\\S+"));
     QList<Word> words;
@@ -135,8 +151,11 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
     QList<AdbDevice> devices;
     const QStringList lines = splitLines(devicesOutput);
     for (const QString& rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("List of devices"))) {
+        // Only the end is trimmed: adb pads the serial on the right, so a space before it
+        // belongs to it (`adb -s " GS101200400611"` finds such a tablet, the trimmed name not).
+        const QString line = withoutTrailingSpace(rawLine);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("List of devices")) ||
+            isAdbMessage(line)) {
             continue;
         }
         const QList<Word> words = wordsOf(line);
@@ -144,7 +163,8 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
             continue;
         }
 
-        // The first known state word after the serial; else the second column, as before.
+        // The first known state word after the serial; else the second column, so that a
+        // state this version of the assistant does not know still lists the device.
         qsizetype state = 1;
         qsizetype attributes = 2;
         QString stateWord = words.at(1).text;
@@ -165,7 +185,7 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
         }
 
         AdbDevice device;
-        device.serial = line.left(words.at(state).at).trimmed();
+        device.serial = withoutTrailingSpace(line.left(words.at(state).at));
         device.state = stateFromWord(stateWord);
         device.stateWord = stateWord;
         for (qsizetype i = attributes; i < words.size(); ++i) {

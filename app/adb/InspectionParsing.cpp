@@ -168,8 +168,8 @@ QList<ShellSection> splitShellAnswer(const QString& output, const QString& marke
             ++end;
         }
         const std::optional<qint64> status = decimal(QStringView(output).mid(digits, end - digits));
-        if (end < output.size() && output.at(end) == QLatin1Char('\r')) {
-            ++end;
+        while (end < output.size() && output.at(end) == QLatin1Char('\r')) {
+            ++end; // "\r\n", and "\r\r\n" from adb on Windows through some shells
         }
         if (!status || end >= output.size() || output.at(end) != QLatin1Char('\n')) {
             break;

@@ -104,8 +104,30 @@ private Q_SLOTS:
         QTest::newRow("ill-formed text loses no other line")
             << "a device\n" + QString(QChar(0xD800)) + " offline\nc device\n"
             << "a/ready/; " + QString(QChar::ReplacementCharacter) + "/offline/; c/ready/";
-        QTest::newRow("blank and padded lines") << "\r\n   \n  abc   offline  \r\n\n"
-                                                << "abc/offline/";
+        QTest::newRow("blank lines; a space before a serial is part of it")
+            << "\r\n   \n  abc   offline  \r\n\n"
+            << "  abc/offline/";
+        QTest::newRow("a tablet's serial starting with a space")
+            << "List of devices attached\n GS101200400611        device usb:17825792X "
+               "product:rk3288 model:rk3288 device:rk3288\n\n"
+            << " GS101200400611/ready/rk3288";
+        QTest::newRow("CRCRLF line ends") << "List of devices attached\r\r\nabc\tdevice\r\r\n"
+                                             "def offline\r\r\n\r\r\n"
+                                          << "abc/ready/; def/offline/";
+        // Old adb prints what it does with its server on standard output, inside the listing.
+        QTest::newRow("server start messages")
+            << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
+               "List of devices attached\nabc device\n\n"
+            << "abc/ready/";
+        QTest::newRow("older server start messages, CRLF")
+            << "* daemon not running. starting it now on port 5037 *\r\n"
+               "* daemon started successfully *\r\nList of devices attached\r\nabc device\r\n"
+            << "abc/ready/";
+        QTest::newRow("server version messages")
+            << "adb server version (32) doesn't match this client (36); killing...\n"
+               "adb server is out of date.  killing...\n* daemon started successfully\n"
+               "List of devices attached\nabc device\n"
+            << "abc/ready/";
     }
 
     void deviceListEdges() {

@@ -66,6 +66,10 @@ private Q_SLOTS:
         QTest::newRow("output without a line end, old shell's CR LF")
             << QStringLiteral("0") + m + QStringLiteral("0\r\n") + m + QStringLiteral("1\r\n")
             << QStringList{QStringLiteral("0|0"), QStringLiteral("|1")};
+        QTest::newRow("CRCRLF end lines")
+            << QStringLiteral("0\r\r\n") + m + QStringLiteral("0\r\r\n") + m +
+                   QStringLiteral("1\r\r\n")
+            << QStringList{QStringLiteral("0\r\r\n|0"), QStringLiteral("|1")};
         QTest::newRow("final end line missing")
             << QStringLiteral("0\n") + m + QStringLiteral("0\nPackages:\n  Package [com.c")
             << QStringList{QStringLiteral("0\n|0")};
@@ -105,6 +109,8 @@ private Q_SLOTS:
                                << "0";
         QTest::newRow("second user, CRLF") << "10\r\n"
                                            << "10";
+        QTest::newRow("second user, CRCRLF") << "10\r\r\n"
+                                             << "10";
         QTest::newRow("padded") << "  \t10  \n"
                                 << "10";
         QTest::newRow("largest 64-bit") << "9223372036854775807"
@@ -134,6 +140,9 @@ private Q_SLOTS:
         QTest::newRow("listed") << "package:com.corvanta.hezhang\n" << true;
         QTest::newRow("listed among others, CRLF, padded")
             << "package:com.corvanta.hezhang.beta\r\n  package:com.corvanta.hezhang  \r\n"
+            << true;
+        QTest::newRow("listed, CRCRLF")
+            << "package:com.android.settings\r\r\npackage:com.corvanta.hezhang\r\r\n"
             << true;
         QTest::newRow("only a longer name") << "package:com.corvanta.hezhang.beta\n" << false;
         QTest::newRow("only a longer name without a dot") << "package:com.corvanta.hezhangx\n"
@@ -183,6 +192,10 @@ private Q_SLOTS:
             << "    versionName=4.5.1-beta\r\n    versionCode=1212 minSdk=26\r\n"
             << "4.5.1-beta"
             << "1212" << false;
+        QTest::newRow("CRCRLF")
+            << "    versionCode=1212 minSdk=26\r\r\n    versionName=4.5.1\r\r\n" + kWrite + "\r\r\n"
+            << "4.5.1"
+            << "1212" << true;
         QTest::newRow("name with nothing after it") << "versionName=\n" << kNone << kNone << false;
         QTest::newRow("permission named anywhere") << kWrite << kNone << kNone << true;
         QTest::newRow("name stops at Unicode white space")
@@ -212,6 +225,8 @@ private Q_SLOTS:
                                 << "denied";
         QTest::newRow("case and padding") << 0 << "  GRANTED \r\n"
                                           << "granted";
+        QTest::newRow("CRCRLF") << 0 << "denied\r\r\n"
+                                << "denied";
         QTest::newRow("granted outranks denied") << 0 << "denied\ngranted\n"
                                                  << "granted";
         QTest::newRow("answer after a warning") << 0 << "Warning: slow\n\ndenied"

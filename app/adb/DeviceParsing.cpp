@@ -31,7 +31,22 @@ QString propertyValue(const QString& trustedProperties, const QRegularExpression
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-enum class Known { manufacturer, model, release, oplusRom, oppoRom, hyperOs, miui, count };
+enum class Known {
+    manufacturer,
+    model,
+    release,
+    oplusRom,
+    oppoRom,
+    hyperOs,
+    miui,
+    marketName,
+    vendorMarketName,
+    odmMarketName,
+    marketingName,
+    oplusMarketName,
+    oppoMarketName,
+    count
+};
 
 // The keys read on every description, compiled once.
 QString knownProperty(const QString& trustedProperties, Known key) {
@@ -43,6 +58,12 @@ QString knownProperty(const QString& trustedProperties, Known key) {
         propertyPattern(QStringLiteral("ro.build.version.opporom")),
         propertyPattern(QStringLiteral("ro.mi.os.version.name")),
         propertyPattern(QStringLiteral("ro.miui.ui.version.name")),
+        propertyPattern(QStringLiteral("ro.product.marketname")),
+        propertyPattern(QStringLiteral("ro.product.vendor.marketname")),
+        propertyPattern(QStringLiteral("ro.product.odm.marketname")),
+        propertyPattern(QStringLiteral("ro.config.marketing_name")),
+        propertyPattern(QStringLiteral("ro.vendor.oplus.market.name")),
+        propertyPattern(QStringLiteral("ro.oppo.market.name")),
     };
     return propertyValue(trustedProperties, patterns[static_cast<size_t>(key)]);
 }
@@ -57,6 +78,21 @@ std::optional<qint64> firstNumber(const QString& text) {
     bool ok = false;
     const qint64 value = m.captured(1).toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// The first market name the phone gives, in this order: Xiaomi, Redmi and POCO write the
+// product's, vendor's and odm's; Huawei and Honor the marketing name; OPPO, realme and OnePlus
+// their own two keys. An empty value is skipped. (vivo's key is not read: no recorded vivo
+// output shows it.)
+QString marketNameIn(const QString& trustedProperties) {
+    for (const Known key : {Known::marketName, Known::vendorMarketName, Known::odmMarketName,
+                            Known::marketingName, Known::oplusMarketName, Known::oppoMarketName}) {
+        const QString value = knownProperty(trustedProperties, key);
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return {};
 }
 
 std::optional<RomInfo> detectRomIn(const QString& trustedProperties) {
@@ -218,6 +254,7 @@ AdbDevice describeFromProperties(const AdbDevice& listed, const QString& getprop
     described.manufacturer = knownProperty(properties, Known::manufacturer);
     described.model = knownProperty(properties, Known::model);
     described.androidVersion = knownProperty(properties, Known::release);
+    described.marketName = marketNameIn(properties);
     const std::optional<RomInfo> rom = detectRomIn(properties);
     described.rom = rom ? rom : listed.rom;
     return described;

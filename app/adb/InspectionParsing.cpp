@@ -298,7 +298,7 @@ VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
     }
     const int order = version->compareTo(kMinimumVersion);
     if (order < 0) {
-        return {false, QStringLiteral("版本低于 4.5.1")};
+        return {false, QStringLiteral("版本低于 ") + minimumVersionName()};
     }
     if (!versionCode) {
         return {false, QStringLiteral("versionCode 无法可靠解析")};
@@ -307,7 +307,7 @@ VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
         return {true, order == 0 ? QStringLiteral("版本达到最低要求")
                                  : QStringLiteral("版本高于最低要求")};
     }
-    return {false, QStringLiteral("versionCode 低于 1212")};
+    return {false, QStringLiteral("versionCode 低于 ") + QString::number(kMinimumVersionCode)};
 }
 
 SecuritySwitch adbSecuritySwitch(const AdbDevice& described, const QString& getpropOutput) {

@@ -480,6 +480,13 @@ private Q_SLOTS:
         QCOMPARE(verdict.reason, reason);
     }
 
+    // Every text that names the minimum version is built from the two constants.
+    void minimumVersionTexts() {
+        QCOMPARE(minimumVersionName(), QStringLiteral("4.5.1"));
+        QCOMPARE(minimumVersionText(), QStringLiteral("4.5.1-1212"));
+        QCOMPARE(minimumVersionInLog(), QStringLiteral("4.5.1（1212）"));
+    }
+
     // The security switch is read from a Xiaomi phone's properties only.
     void securitySwitch_data() {
         QTest::addColumn<QString>("properties");

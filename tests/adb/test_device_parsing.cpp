@@ -432,8 +432,8 @@ private Q_SLOTS:
         const QString xiaomi =
             prop("ro.product.manufacturer", "Xiaomi") + prop("ro.product.model", "23127PN0CC");
         const QString onePlus = prop("ro.product.manufacturer", "OnePlus");
-        QTest::newRow("without a market name, as ever") << xiaomi << "Xiaomi 23127PN0CC"
-                                                        << "";
+        QTest::newRow("without a market name: maker and code") << xiaomi << "Xiaomi 23127PN0CC"
+                                                               << "";
         QTest::newRow("product's key before vendor's")
             << xiaomi + prop("ro.product.vendor.marketname", "Vendor Name") +
                    prop("ro.product.marketname", "Redmi Note 13 5G")

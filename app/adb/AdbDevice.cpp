@@ -1,5 +1,7 @@
 #include "adb/AdbDevice.h"
 
+#include "adb/PhoneBrand.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -26,13 +28,29 @@ QString toString(AdbDeviceState state) {
 }
 
 QString AdbDevice::displayName() const {
+    const QString market = marketName.trimmed();
+    const QString maker = manufacturer.trimmed();
+    if (!market.isEmpty()) {
+        return maker.isEmpty() || startsWithBrand(market, maker)
+                   ? market
+                   : maker + QLatin1Char(' ') + market;
+    }
     QStringList parts;
-    for (const QString& part : {manufacturer.trimmed(), model.trimmed()}) {
+    for (const QString& part : {maker, model.trimmed()}) {
         if (!part.isEmpty()) {
             parts.append(part);
         }
     }
     return parts.isEmpty() ? QStringLiteral("Android 手机") : parts.join(QLatin1Char(' '));
+}
+
+QString AdbDevice::modelCodeAfterName() const {
+    const QString market = marketName.trimmed();
+    const QString code = model.trimmed();
+    if (market.isEmpty() || code.isEmpty() || market.contains(code, Qt::CaseInsensitive)) {
+        return {};
+    }
+    return code;
 }
 
 bool AdbDevice::isEmulator() const {

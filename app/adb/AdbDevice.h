@@ -32,9 +32,17 @@ struct AdbDevice {
     std::optional<RomInfo> rom;
     // The state as adb printed it ("device", "authorizing", "no permissions", "recovery", ...).
     QString stateWord = QString();
+    // The name the phone is sold under ("Redmi Note 14 5G"), from its properties; empty when
+    // the phone does not say, and on a device only listed. `model` stays the model code.
+    QString marketName = QString();
 
-    // Manufacturer and model joined by a space, or "Android 手机" when both are empty.
+    // The name its owner knows: the market name, after the maker only when it does not start
+    // with a brand already ("Redmi Note 14 5G", "HUAWEI Mate 60"); without one, maker and model
+    // code joined by a space ("Xiaomi 23127PN0CC"), or "Android 手机" when both are empty.
     QString displayName() const;
+    // The model code to show after displayName(), muted: set only when the name is a market
+    // name that does not hold the code already.
+    QString modelCodeAfterName() const;
     // adb's own name for an emulator: "emulator-" and the console port.
     bool isEmulator() const;
     // Linux: the PC user may not open the phone's USB interface (udev rule, plugdev group).

@@ -31,7 +31,22 @@ QString propertyValue(const QString& trustedProperties, const QRegularExpression
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-enum class Known { manufacturer, model, release, oplusRom, oppoRom, hyperOs, miui, count };
+enum class Known {
+    manufacturer,
+    model,
+    release,
+    oplusRom,
+    oppoRom,
+    hyperOs,
+    miui,
+    marketName,
+    vendorMarketName,
+    odmMarketName,
+    marketingName,
+    oplusMarketName,
+    oppoMarketName,
+    count
+};
 
 // The keys read on every description, compiled once.
 QString knownProperty(const QString& trustedProperties, Known key) {
@@ -43,6 +58,12 @@ QString knownProperty(const QString& trustedProperties, Known key) {
         propertyPattern(QStringLiteral("ro.build.version.opporom")),
         propertyPattern(QStringLiteral("ro.mi.os.version.name")),
         propertyPattern(QStringLiteral("ro.miui.ui.version.name")),
+        propertyPattern(QStringLiteral("ro.product.marketname")),
+        propertyPattern(QStringLiteral("ro.product.vendor.marketname")),
+        propertyPattern(QStringLiteral("ro.product.odm.marketname")),
+        propertyPattern(QStringLiteral("ro.config.marketing_name")),
+        propertyPattern(QStringLiteral("ro.vendor.oplus.market.name")),
+        propertyPattern(QStringLiteral("ro.oppo.market.name")),
     };
     return propertyValue(trustedProperties, patterns[static_cast<size_t>(key)]);
 }
@@ -57,6 +78,21 @@ std::optional<qint64> firstNumber(const QString& text) {
     bool ok = false;
     const qint64 value = m.captured(1).toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// The first market name the phone gives, in this order: Xiaomi, Redmi and POCO write the
+// product's, vendor's and odm's; Huawei and Honor the marketing name; OPPO, realme and OnePlus
+// their own two keys. An empty value is skipped. (vivo's key is not read: no recorded vivo
+// output shows it.)
+QString marketNameIn(const QString& trustedProperties) {
+    for (const Known key : {Known::marketName, Known::vendorMarketName, Known::odmMarketName,
+                            Known::marketingName, Known::oplusMarketName, Known::oppoMarketName}) {
+        const QString value = knownProperty(trustedProperties, key);
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return {};
 }
 
 std::optional<RomInfo> detectRomIn(const QString& trustedProperties) {
@@ -115,6 +151,22 @@ struct Word {
     qsizetype at;
 };
 
+// What adb says about its own server, which older versions print on standard output, inside
+// the listing: "* daemon not running; starting now at tcp:5037", "* daemon started
+// successfully", "adb server version (32) doesn't match this client (36); killing...". A
+// device line starts with its serial, never with "* " or "adb server ".
+bool isAdbMessage(const QString& line) {
+    return line.startsWith(QLatin1String("* ")) ||
+           line.startsWith(QLatin1String("adb server "), Qt::CaseInsensitive);
+}
+
+QString withoutTrailingSpace(QString text) {
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    return text;
+}
+
 QList<Word> wordsOf(const QString& line) {
     static const QRegularExpression word = compiled(QStringLiteral("\\S+"));
     QList<Word> words;
@@ -135,8 +187,11 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
     QList<AdbDevice> devices;
     const QStringList lines = splitLines(devicesOutput);
     for (const QString& rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("List of devices"))) {
+        // Only the end is trimmed: adb pads the serial on the right, so a space before it
+        // belongs to it (`adb -s " GS101200400611"` finds such a tablet, the trimmed name not).
+        const QString line = withoutTrailingSpace(rawLine);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("List of devices")) ||
+            isAdbMessage(line)) {
             continue;
         }
         const QList<Word> words = wordsOf(line);
@@ -144,7 +199,8 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
             continue;
         }
 
-        // The first known state word after the serial; else the second column, as before.
+        // The first known state word after the serial; else the second column, so that a
+        // state this version of the assistant does not know still lists the device.
         qsizetype state = 1;
         qsizetype attributes = 2;
         QString stateWord = words.at(1).text;
@@ -165,7 +221,7 @@ QList<AdbDevice> parseDeviceList(const QString& devicesOutput) {
         }
 
         AdbDevice device;
-        device.serial = line.left(words.at(state).at).trimmed();
+        device.serial = withoutTrailingSpace(line.left(words.at(state).at));
         device.state = stateFromWord(stateWord);
         device.stateWord = stateWord;
         for (qsizetype i = attributes; i < words.size(); ++i) {
@@ -198,6 +254,7 @@ AdbDevice describeFromProperties(const AdbDevice& listed, const QString& getprop
     described.manufacturer = knownProperty(properties, Known::manufacturer);
     described.model = knownProperty(properties, Known::model);
     described.androidVersion = knownProperty(properties, Known::release);
+    described.marketName = marketNameIn(properties);
     const std::optional<RomInfo> rom = detectRomIn(properties);
     described.rom = rom ? rom : listed.rom;
     return described;

@@ -20,7 +20,8 @@ QString readProperty(const QString& getpropOutput, const QString& key);
 // ColorOS, then HyperOS, then MIUI; none when no family is recognised.
 std::optional<RomInfo> detectRom(const QString& getpropOutput);
 
-// The listed device described by its properties (maker, model, Android release, ROM).
+// The listed device described by its properties (maker, model code, market name, Android
+// release, ROM).
 AdbDevice describeFromProperties(const AdbDevice& listed, const QString& getpropOutput);
 
 } // namespace hezhang

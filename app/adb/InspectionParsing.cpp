@@ -27,10 +27,14 @@ QString escapedPermission() {
     return QRegularExpression::escape(QLatin1String(kTargetPermission));
 }
 
-// "W: granted=true|false", optionally followed by ", userId=N".
+// "W: granted=true|false" and the rest of its line, which ends in ", userId=N" when the line
+// is another user's. Android writes the flags between the two ("granted=false, flags=[ USER_SET ],
+// userId=10"), so whatever stands there is skipped; a user id anywhere but last is no shape
+// Android prints, and such a line is nobody's.
 const QRegularExpression& permissionLine() {
     static const QRegularExpression re = compiled(
-        escapedPermission() + QStringLiteral(": granted=(true|false)(?:, userId=(\\d+))?"));
+        escapedPermission() + QStringLiteral(": granted=(true|false)\\b(?:(?!, userId=)[^\\r\\n])*"
+                                             "(?:, userId=(\\d+))?[ \\t]*(?=[\\r\\n]|$)"));
     return re;
 }
 
@@ -79,19 +83,19 @@ const QStringMatcher& permissionName() {
     return matcher;
 }
 
-// The first "User N:" header for this user. PCRE finds "User" quickly by its first letter,
-// but a pattern that starts at every line start makes it try each line of a long dump; so
-// the word is found first and the header pattern tried from the start of that word's line.
-// The next search starts on the following line, so each line is tried once and a line
-// holding thousands of "User N:" words costs one pass, not one pass per word.
-QRegularExpressionMatch userHeaderFor(const QString& trusted, qint64 userId) {
+// Calls `visit` with each "User N:" header that starts a line, in order, as long as its word
+// starts before `to`, until `visit` returns true. PCRE finds "User" quickly by its first
+// letter, but a pattern that starts at every line start makes it try each line of a long dump;
+// so the word is found first and the header pattern tried from the start of that word's line.
+// The next search starts on the following line, so each line is tried once and a line holding
+// thousands of "User N:" words costs one pass, not one pass per word.
+template <typename Visit> bool scanUserHeaders(const QString& trusted, qsizetype to, Visit visit) {
     static const QRegularExpression word = compiled(QStringLiteral("User\\s+\\d+:"));
-    const QString wanted = QString::number(userId);
     qsizetype from = 0;
     for (;;) {
         const QRegularExpressionMatch found = firstMatch(word, trusted, from);
-        if (!found.hasMatch()) {
-            return {};
+        if (!found.hasMatch() || found.capturedStart(0) >= to) {
+            return false;
         }
         const qsizetype at = found.capturedStart(0);
         const qsizetype lineStart =
@@ -99,15 +103,45 @@ QRegularExpressionMatch userHeaderFor(const QString& trusted, qint64 userId) {
         const QRegularExpressionMatch header =
             userHeader().match(trusted, lineStart, QRegularExpression::NormalMatch,
                                QRegularExpression::AnchorAtOffsetMatchOption | kTrustedSubject);
-        if (header.hasMatch() && header.capturedView(1) == wanted) {
-            return header;
+        if (header.hasMatch() && visit(header)) {
+            return true;
         }
         const qsizetype lineEnd = trusted.indexOf(QLatin1Char('\n'), at);
         if (lineEnd < 0) {
-            return {};
+            return false;
         }
         from = lineEnd + 1;
     }
+}
+
+// The first "User N:" header for this user.
+QRegularExpressionMatch userHeaderFor(const QString& trusted, qint64 userId) {
+    const QString wanted = QString::number(userId);
+    QRegularExpressionMatch result;
+    scanUserHeaders(trusted, trusted.size(), [&](const QRegularExpressionMatch& header) {
+        if (header.capturedView(1) != wanted) {
+            return false;
+        }
+        result = header;
+        return true;
+    });
+    return result;
+}
+
+// Whether `at` lies in a "User N:" section: after such a header, before the section's end.
+bool insideUserSection(const QString& trusted, qsizetype at) {
+    QRegularExpressionMatch last;
+    scanUserHeaders(trusted, at, [&](const QRegularExpressionMatch& header) {
+        if (header.capturedEnd(0) <= at) {
+            last = header;
+        }
+        return false;
+    });
+    if (!last.hasMatch()) {
+        return false;
+    }
+    const QRegularExpressionMatch next = firstMatch(sectionEnd(), trusted, last.capturedEnd(0));
+    return !next.hasMatch() || next.capturedStart(0) > at;
 }
 
 PermissionStatus statusOf(QStringView granted) {
@@ -134,8 +168,8 @@ QList<ShellSection> splitShellAnswer(const QString& output, const QString& marke
             ++end;
         }
         const std::optional<qint64> status = decimal(QStringView(output).mid(digits, end - digits));
-        if (end < output.size() && output.at(end) == QLatin1Char('\r')) {
-            ++end;
+        while (end < output.size() && output.at(end) == QLatin1Char('\r')) {
+            ++end; // "\r\n", and "\r\r\n" from adb on Windows through some shells
         }
         if (!status || end >= output.size() || output.at(end) != QLatin1Char('\n')) {
             break;
@@ -222,11 +256,16 @@ PermissionStatus permissionFromDump(const QString& dump, qint64 userId) {
         }
     }
 
-    // A line without a user stands for the owner only.
-    if (userId == 0 && scanMatches(permissionName(), permissionLine(), text, 0, text.size(),
-                                   [&](const QRegularExpressionMatch& m) {
-                                       return !m.hasCaptured(2) && take(m);
-                                   })) {
+    // The line without a user is the owner's, and every other user's too unless that user has
+    // a line or a section of its own: Android 12 and later print another user only where its
+    // state differs from the owner's, and Android 6 to 11 keep one state of this development
+    // permission for all users.
+    // A line inside a "User N:" section is that user's, whatever it says.
+    if (scanMatches(permissionName(), permissionLine(), text, 0, text.size(),
+                    [&](const QRegularExpressionMatch& m) {
+                        return !m.hasCaptured(2) && !insideUserSection(text, m.capturedStart(0)) &&
+                               take(m);
+                    })) {
         return *found;
     }
     return PermissionStatus::unknown;
@@ -259,7 +298,7 @@ VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
     }
     const int order = version->compareTo(kMinimumVersion);
     if (order < 0) {
-        return {false, QStringLiteral("版本低于 4.5.1")};
+        return {false, QStringLiteral("版本低于 ") + minimumVersionName()};
     }
     if (!versionCode) {
         return {false, QStringLiteral("versionCode 无法可靠解析")};
@@ -268,7 +307,7 @@ VersionVerdict evaluateVersion(const std::optional<QString>& versionName,
         return {true, order == 0 ? QStringLiteral("版本达到最低要求")
                                  : QStringLiteral("版本高于最低要求")};
     }
-    return {false, QStringLiteral("versionCode 低于 1212")};
+    return {false, QStringLiteral("versionCode 低于 ") + QString::number(kMinimumVersionCode)};
 }
 
 SecuritySwitch adbSecuritySwitch(const AdbDevice& described, const QString& getpropOutput) {

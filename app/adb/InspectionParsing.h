@@ -42,8 +42,9 @@ bool dumpDeclaresPermission(const QString& dump);
 // the command exited 0 with such a line, none otherwise (fall through to the next method).
 std::optional<PermissionStatus> checkPermissionAnswer(int exitCode, const QString& combinedOutput);
 
-// The permission's state for `userId` in a package dump (full pattern, user section,
-// the user-0 rule).
+// The permission's state for `userId` in a package dump: the user's own line (", userId=N"
+// last), else the first permission line of its "User N:" section, else the line without a
+// user, which is the owner's and holds for every user without one of its own.
 PermissionStatus permissionFromDump(const QString& dump, qint64 userId);
 
 // Xiaomi's security switch from the `getprop` output of a phone described from it: "1" on,

@@ -52,7 +52,7 @@ QString trustedText(const QString& text) {
 
 // Qt refuses to split or match ill-formed UTF-16 at all, which would lose every line.
 QStringList splitLines(const QString& text) {
-    static const QRegularExpression lineBreak = compiled(QStringLiteral("\\r?\\n"));
+    static const QRegularExpression lineBreak = compiled(QStringLiteral("\\r*\\n"));
     return trustedText(text).split(lineBreak);
 }
 

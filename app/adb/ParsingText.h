@@ -22,7 +22,8 @@ QString trustedText(const QString& text);
 // Digits only; none when empty, not decimal or beyond 64 bits.
 std::optional<qint64> decimal(QStringView digits);
 
-// Lines split at "\r?\n"; ill-formed text is repaired first so no line is lost.
+// Lines split at "\n", "\r\n" and "\r\r\n" (adb on Windows through some shells); ill-formed
+// text is repaired first so no line is lost.
 QStringList splitLines(const QString& text);
 
 } // namespace hezhang::parsing

@@ -1,6 +1,7 @@
 #include "adb/PhoneBrand.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace hezhang {
 
@@ -54,6 +55,44 @@ PhoneBrand detectBrand(const QString& manufacturer) {
         return PhoneBrand::samsung;
     }
     return PhoneBrand::other;
+}
+
+namespace {
+
+bool startsWithWord(QStringView name, QStringView word) {
+    if (word.isEmpty() || !name.startsWith(word, Qt::CaseInsensitive)) {
+        return false;
+    }
+    // A Chinese brand runs straight into the model ("真我GT"); a Latin one ends at a non-letter.
+    const bool latin = word.back().unicode() < 0x80;
+    if (!latin || name.size() == word.size()) {
+        return true;
+    }
+    const QChar next = name.at(word.size());
+    return !(next.isLetter() && next.unicode() < 0x80);
+}
+
+} // namespace
+
+bool startsWithBrand(const QString& name, const QString& manufacturer) {
+    static const QStringList brands{
+        QStringLiteral("Xiaomi"),    QStringLiteral("Redmi"), QStringLiteral("POCO"),
+        QStringLiteral("POCOPHONE"), QStringLiteral("OPPO"),  QStringLiteral("OnePlus"),
+        QStringLiteral("realme"),    QStringLiteral("vivo"),  QStringLiteral("iQOO"),
+        QStringLiteral("HUAWEI"),    QStringLiteral("HONOR"), QStringLiteral("Samsung"),
+        QStringLiteral("小米"),      QStringLiteral("红米"),  QStringLiteral("一加"),
+        QStringLiteral("真我"),      QStringLiteral("华为"),  QStringLiteral("荣耀"),
+        QStringLiteral("三星")};
+    const QStringView text = QStringView(name).trimmed();
+    if (startsWithWord(text, QStringView(manufacturer).trimmed())) {
+        return true;
+    }
+    for (const QString& brand : brands) {
+        if (startsWithWord(text, brand)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace hezhang

@@ -17,4 +17,10 @@ QString phoneBrandName(PhoneBrand brand); // "xiaomi", ... for logs, the console
 // garbled is `other`.
 PhoneBrand detectBrand(const QString& manufacturer);
 
+// Whether a phone's name starts with a brand's word: the maker's own (`manufacturer`) or one
+// of the brands and sub-brands phones are sold under ("Redmi Note 14 5G", "HONOR Magic V3",
+// "一加 Ace 3"), in any letter case. A Latin word counts only as a whole word ("POCO X5", not
+// "POCOPHONE F1" for "POCO").
+bool startsWithBrand(const QString& name, const QString& manufacturer);
+
 } // namespace hezhang

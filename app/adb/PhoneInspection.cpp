@@ -30,6 +30,22 @@ QString switchName(SecuritySwitch state) {
     return QStringLiteral("unknown");
 }
 
+QString minimumVersionName() {
+    return QStringLiteral("%1.%2.%3")
+        .arg(kMinimumVersion.major)
+        .arg(kMinimumVersion.minor)
+        .arg(kMinimumVersion.patch);
+}
+
+QString minimumVersionText() {
+    return minimumVersionName() + QLatin1Char('-') + QString::number(kMinimumVersionCode);
+}
+
+QString minimumVersionInLog() {
+    return minimumVersionName() + QStringLiteral("（") + QString::number(kMinimumVersionCode) +
+           QStringLiteral("）");
+}
+
 int AppVersion::compareTo(const AppVersion& other) const {
     const auto order = *this <=> other;
     return order < 0 ? -1 : (order > 0 ? 1 : 0);

@@ -54,4 +54,9 @@ struct VersionVerdict {
 inline constexpr AppVersion kMinimumVersion{4, 5, 1};
 inline constexpr qint64 kMinimumVersionCode = 1212;
 
+// The minimum version in the words the texts use, built from the two constants above.
+QString minimumVersionName();  // "4.5.1"
+QString minimumVersionText();  // "4.5.1-1212", as the screen and the advice show it
+QString minimumVersionInLog(); // "4.5.1（1212）", as the diagnostic log writes it
+
 } // namespace hezhang

@@ -1,5 +1,7 @@
 #include "guide/Troubleshooting.h"
 
+#include "adb/PhoneInspection.h"
+
 #include <algorithm>
 
 namespace hezhang {
@@ -164,7 +166,7 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
         };
     case AssistantErrorCode::permissionNotDeclared:
         return {
-            QStringLiteral("将禾账更新到 4.5.1-1212 或更高版本"),
+            QStringLiteral("将禾账更新到 ") + minimumVersionText() + QStringLiteral(" 或更高版本"),
             QStringLiteral("更新完成后重新检测"),
         };
     case AssistantErrorCode::unknown:

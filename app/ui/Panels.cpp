@@ -369,7 +369,7 @@ public:
         m_version->setTrailing(new ToneBadge(QStringLiteral("需要更新"), HezhangTone::amber));
         auto* minimum = new InfoRow(QStringLiteral("最低支持"));
         minimum->text()->setRole(versionRole());
-        minimum->text()->setText(QStringLiteral("4.5.1-1212"));
+        minimum->text()->setText(minimumVersionText());
         card->addChild(m_device);
         card->addChild(m_version);
         card->addChild(minimum);

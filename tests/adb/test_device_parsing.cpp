@@ -27,7 +27,7 @@ QString romSummary(const std::optional<RomInfo>& rom) {
 }
 
 QString prop(const char* key, const char* value) {
-    return QStringLiteral("[%1]: [%2]\n").arg(QLatin1String(key), QLatin1String(value));
+    return QStringLiteral("[%1]: [%2]\n").arg(QLatin1String(key), QString::fromUtf8(value));
 }
 
 } // namespace
@@ -104,8 +104,30 @@ private Q_SLOTS:
         QTest::newRow("ill-formed text loses no other line")
             << "a device\n" + QString(QChar(0xD800)) + " offline\nc device\n"
             << "a/ready/; " + QString(QChar::ReplacementCharacter) + "/offline/; c/ready/";
-        QTest::newRow("blank and padded lines") << "\r\n   \n  abc   offline  \r\n\n"
-                                                << "abc/offline/";
+        QTest::newRow("blank lines; a space before a serial is part of it")
+            << "\r\n   \n  abc   offline  \r\n\n"
+            << "  abc/offline/";
+        QTest::newRow("a tablet's serial starting with a space")
+            << "List of devices attached\n GS101200400611        device usb:17825792X "
+               "product:rk3288 model:rk3288 device:rk3288\n\n"
+            << " GS101200400611/ready/rk3288";
+        QTest::newRow("CRCRLF line ends") << "List of devices attached\r\r\nabc\tdevice\r\r\n"
+                                             "def offline\r\r\n\r\r\n"
+                                          << "abc/ready/; def/offline/";
+        // Old adb prints what it does with its server on standard output, inside the listing.
+        QTest::newRow("server start messages")
+            << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
+               "List of devices attached\nabc device\n\n"
+            << "abc/ready/";
+        QTest::newRow("older server start messages, CRLF")
+            << "* daemon not running. starting it now on port 5037 *\r\n"
+               "* daemon started successfully *\r\nList of devices attached\r\nabc device\r\n"
+            << "abc/ready/";
+        QTest::newRow("server version messages")
+            << "adb server version (32) doesn't match this client (36); killing...\n"
+               "adb server is out of date.  killing...\n* daemon started successfully\n"
+               "List of devices attached\nabc device\n"
+            << "abc/ready/";
     }
 
     void deviceListEdges() {
@@ -234,6 +256,13 @@ private Q_SLOTS:
         QTest::newRow("old OPPO through opporom")
             << file("oppo_coloros7_opporom.txt") << "ColorOS 7";
         QTest::newRow("vivo") << file("vivo_originos4.txt") << "none";
+        // Recorded from real phones.
+        QTest::newRow("Redmi Note 14 5G") << file("redmi_note14_5g_hyperos2.txt") << "HyperOS 2";
+        QTest::newRow("Xiaomi 12S") << file("xiaomi_12s_miui13.txt") << "MIUI 13";
+        QTest::newRow("POCO X5 Pro 5G") << file("poco_x5pro_miui14.txt") << "MIUI 14";
+        QTest::newRow("Xiaomi Pad 6") << file("xiaomi_pad6_hyperos2.txt") << "HyperOS 2";
+        QTest::newRow("Honor View 10") << file("honor_view10_emui8.txt") << "none";
+        QTest::newRow("OnePlus 11 5G") << file("oneplus11_oxygenos13.txt") << "ColorOS 13";
         QTest::newRow("Samsung") << file("samsung_oneui61.txt") << "none";
 
         QTest::newRow("MIUI V14") << prop("ro.miui.ui.version.name", "V14") << "MIUI 14";
@@ -278,42 +307,94 @@ private Q_SLOTS:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("release");
         QTest::addColumn<QString>("displayName");
+        QTest::addColumn<QString>("codeAfterName");
 
         QTest::newRow("MIUI") << "xiaomi_miui125.txt"
                               << "Xiaomi"
                               << "M2012K11AC"
                               << "11"
-                              << "Xiaomi M2012K11AC";
+                              << "Xiaomi M2012K11AC"
+                              << "";
         QTest::newRow("MIUI, CRLF") << "xiaomi_miui125_crlf.txt"
                                     << "Xiaomi"
                                     << "M2012K11AC"
                                     << "11"
-                                    << "Xiaomi M2012K11AC";
+                                    << "Xiaomi M2012K11AC"
+                                    << "";
         QTest::newRow("HyperOS") << "xiaomi_hyperos2.txt"
                                  << "Xiaomi"
                                  << "24129PN74C"
                                  << "15"
-                                 << "Xiaomi 24129PN74C";
+                                 << "Xiaomi 24129PN74C"
+                                 << "";
         QTest::newRow("ColorOS 16") << "oppo_coloros16.txt"
                                     << "OPPO"
                                     << "PLK110"
                                     << "16"
-                                    << "OPPO PLK110";
+                                    << "OPPO PLK110"
+                                    << "";
         QTest::newRow("OnePlus") << "oneplus_coloros15.txt"
                                  << "OnePlus"
                                  << "PJD110"
                                  << "15"
-                                 << "OnePlus PJD110";
+                                 << "OnePlus PJD110"
+                                 << "";
         QTest::newRow("vivo") << "vivo_originos4.txt"
                               << "vivo"
                               << "V2309A"
                               << "14"
-                              << "vivo V2309A";
+                              << "vivo V2309A"
+                              << "";
         QTest::newRow("Samsung") << "samsung_oneui61.txt"
                                  << "samsung"
                                  << "SM-S9210"
                                  << "14"
-                                 << "samsung SM-S9210";
+                                 << "samsung SM-S9210"
+                                 << "";
+        // Market names, from phones recorded by their owners (see getprop/SOURCES.md).
+        QTest::newRow("Redmi Note 14 5G") << "redmi_note14_5g_hyperos2.txt"
+                                          << "Xiaomi"
+                                          << "24094RAD4G"
+                                          << "15"
+                                          << "Redmi Note 14 5G"
+                                          << "24094RAD4G";
+        QTest::newRow("Xiaomi 12S") << "xiaomi_12s_miui13.txt"
+                                    << "Xiaomi"
+                                    << "2206123SC"
+                                    << "12"
+                                    << "Xiaomi 12S"
+                                    << "2206123SC";
+        // Its product partition names the Chinese twin; the product's own key comes first.
+        QTest::newRow("POCO X5 Pro 5G") << "poco_x5pro_miui14.txt"
+                                        << "Xiaomi"
+                                        << "22101320G"
+                                        << "12"
+                                        << "POCO X5 Pro 5G"
+                                        << "22101320G";
+        QTest::newRow("Xiaomi Pad 6") << "xiaomi_pad6_hyperos2.txt"
+                                      << "Xiaomi"
+                                      << "23043RP34G"
+                                      << "14"
+                                      << "Xiaomi Pad 6"
+                                      << "23043RP34G";
+        QTest::newRow("Honor View 10, made by HUAWEI") << "honor_view10_emui8.txt"
+                                                       << "HUAWEI"
+                                                       << "BKL-L09"
+                                                       << "8.0.0"
+                                                       << "Honor View 10"
+                                                       << "BKL-L09";
+        QTest::newRow("OnePlus 11 5G") << "oneplus11_oxygenos13.txt"
+                                       << "OnePlus"
+                                       << "CPH2451"
+                                       << "13"
+                                       << "OnePlus 11 5G"
+                                       << "CPH2451";
+        QTest::newRow("OPPO through its older key") << "oppo_coloros7_opporom.txt"
+                                                    << "OPPO"
+                                                    << "PDEM30"
+                                                    << "10"
+                                                    << "OPPO Find X2 Pro"
+                                                    << "PDEM30";
     }
 
     void describeFromFixtures() {
@@ -322,6 +403,7 @@ private Q_SLOTS:
         QFETCH(QString, model);
         QFETCH(QString, release);
         QFETCH(QString, displayName);
+        QFETCH(QString, codeAfterName);
         LOAD_FIXTURE(listing, QStringLiteral("getprop/") + fixture);
 
         const AdbDevice listed{QStringLiteral("n311r05e"),
@@ -337,7 +419,68 @@ private Q_SLOTS:
         QCOMPARE(d.model, model);
         QCOMPARE(d.androidVersion, release);
         QCOMPARE(d.displayName(), displayName);
+        QCOMPARE(d.modelCodeAfterName(), codeAfterName);
         QCOMPARE(d.rom, hezhang::detectRom(listing));
+    }
+
+    // Which market name is read, and how the name is made from it and the maker.
+    void marketNames_data() {
+        QTest::addColumn<QString>("properties");
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<QString>("codeAfterName");
+
+        const QString xiaomi =
+            prop("ro.product.manufacturer", "Xiaomi") + prop("ro.product.model", "23127PN0CC");
+        const QString onePlus = prop("ro.product.manufacturer", "OnePlus");
+        QTest::newRow("without a market name: maker and code") << xiaomi << "Xiaomi 23127PN0CC"
+                                                               << "";
+        QTest::newRow("product's key before vendor's")
+            << xiaomi + prop("ro.product.vendor.marketname", "Vendor Name") +
+                   prop("ro.product.marketname", "Redmi Note 13 5G")
+            << "Redmi Note 13 5G"
+            << "23127PN0CC";
+        QTest::newRow("empty values are skipped, down to odm's")
+            << xiaomi + prop("ro.product.marketname", "") +
+                   prop("ro.product.vendor.marketname", " ") +
+                   prop("ro.product.odm.marketname", "Redmi Note 13 5G")
+            << "Redmi Note 13 5G"
+            << "23127PN0CC";
+        QTest::newRow("the maker before a name without a brand")
+            << prop("ro.product.manufacturer", "HUAWEI") + prop("ro.product.model", "BRA-AL00") +
+                   prop("ro.config.marketing_name", "Mate 60 Pro")
+            << "HUAWEI Mate 60 Pro"
+            << "BRA-AL00";
+        QTest::newRow("a brand in another letter case")
+            << xiaomi + prop("ro.product.marketname", "REDMI Note 13 5G") << "REDMI Note 13 5G"
+            << "23127PN0CC";
+        QTest::newRow("a brand only as a whole word")
+            << xiaomi + prop("ro.product.marketname", "Pocolo 1") << "Xiaomi Pocolo 1"
+            << "23127PN0CC";
+        QTest::newRow("a Chinese brand") << onePlus + prop("ro.product.model", "PJE110") +
+                                                prop("ro.vendor.oplus.market.name", "一加 Ace 3")
+                                         << "一加 Ace 3"
+                                         << "PJE110";
+        QTest::newRow("OPPO's newer key before its older one")
+            << onePlus + prop("ro.product.model", "MT2110") + prop("ro.oppo.market.name", "Old") +
+                   prop("ro.vendor.oplus.market.name", "OnePlus 9RT 5G")
+            << "OnePlus 9RT 5G"
+            << "MT2110";
+        QTest::newRow("a market name that is the code")
+            << onePlus + prop("ro.product.model", "NE2211") +
+                   prop("ro.vendor.oplus.market.name", "NE2211")
+            << "OnePlus NE2211"
+            << "";
+        QTest::newRow("no maker") << prop("ro.product.marketname", "Pixel 9 Pro") << "Pixel 9 Pro"
+                                  << "";
+    }
+
+    void marketNames() {
+        QFETCH(QString, properties);
+        QFETCH(QString, displayName);
+        QFETCH(QString, codeAfterName);
+        const AdbDevice d = describeFromProperties(AdbDevice{}, properties);
+        QCOMPARE(d.displayName(), displayName);
+        QCOMPARE(d.modelCodeAfterName(), codeAfterName);
     }
 
     void describeReplacesListedValues() {

@@ -66,6 +66,10 @@ private Q_SLOTS:
         QTest::newRow("output without a line end, old shell's CR LF")
             << QStringLiteral("0") + m + QStringLiteral("0\r\n") + m + QStringLiteral("1\r\n")
             << QStringList{QStringLiteral("0|0"), QStringLiteral("|1")};
+        QTest::newRow("CRCRLF end lines")
+            << QStringLiteral("0\r\r\n") + m + QStringLiteral("0\r\r\n") + m +
+                   QStringLiteral("1\r\r\n")
+            << QStringList{QStringLiteral("0\r\r\n|0"), QStringLiteral("|1")};
         QTest::newRow("final end line missing")
             << QStringLiteral("0\n") + m + QStringLiteral("0\nPackages:\n  Package [com.c")
             << QStringList{QStringLiteral("0\n|0")};
@@ -105,6 +109,8 @@ private Q_SLOTS:
                                << "0";
         QTest::newRow("second user, CRLF") << "10\r\n"
                                            << "10";
+        QTest::newRow("second user, CRCRLF") << "10\r\r\n"
+                                             << "10";
         QTest::newRow("padded") << "  \t10  \n"
                                 << "10";
         QTest::newRow("largest 64-bit") << "9223372036854775807"
@@ -134,6 +140,9 @@ private Q_SLOTS:
         QTest::newRow("listed") << "package:com.corvanta.hezhang\n" << true;
         QTest::newRow("listed among others, CRLF, padded")
             << "package:com.corvanta.hezhang.beta\r\n  package:com.corvanta.hezhang  \r\n"
+            << true;
+        QTest::newRow("listed, CRCRLF")
+            << "package:com.android.settings\r\r\npackage:com.corvanta.hezhang\r\r\n"
             << true;
         QTest::newRow("only a longer name") << "package:com.corvanta.hezhang.beta\n" << false;
         QTest::newRow("only a longer name without a dot") << "package:com.corvanta.hezhangx\n"
@@ -183,6 +192,10 @@ private Q_SLOTS:
             << "    versionName=4.5.1-beta\r\n    versionCode=1212 minSdk=26\r\n"
             << "4.5.1-beta"
             << "1212" << false;
+        QTest::newRow("CRCRLF")
+            << "    versionCode=1212 minSdk=26\r\r\n    versionName=4.5.1\r\r\n" + kWrite + "\r\r\n"
+            << "4.5.1"
+            << "1212" << true;
         QTest::newRow("name with nothing after it") << "versionName=\n" << kNone << kNone << false;
         QTest::newRow("permission named anywhere") << kWrite << kNone << kNone << true;
         QTest::newRow("name stops at Unicode white space")
@@ -212,6 +225,8 @@ private Q_SLOTS:
                                 << "denied";
         QTest::newRow("case and padding") << 0 << "  GRANTED \r\n"
                                           << "granted";
+        QTest::newRow("CRCRLF") << 0 << "denied\r\r\n"
+                                << "denied";
         QTest::newRow("granted outranks denied") << 0 << "denied\ngranted\n"
                                                  << "granted";
         QTest::newRow("answer after a warning") << 0 << "Warning: slow\n\ndenied"
@@ -241,20 +256,24 @@ private Q_SLOTS:
             << "@dumpsys/granted_user0.txt" << qint64(0) << "granted";
         QTest::newRow("denied to the owner")
             << "@dumpsys/denied_user0.txt" << qint64(0) << "denied";
-        QTest::newRow("line without a user is the owner's only")
-            << "@dumpsys/granted_user0.txt" << qint64(10) << "unknown";
+        QTest::newRow("line without a user holds for a user without its own")
+            << "@dumpsys/granted_user0.txt" << qint64(10) << "granted";
         QTest::newRow("sections: owner from the line without a user")
             << "@dumpsys/multi_user_sections.txt" << qint64(0) << "granted";
         QTest::newRow("sections: second user from its section")
             << "@dumpsys/multi_user_sections.txt" << qint64(10) << "denied";
-        QTest::newRow("sections: user without a section")
-            << "@dumpsys/multi_user_sections.txt" << qint64(11) << "unknown";
+        QTest::newRow("sections: user without a section takes the owner's line")
+            << "@dumpsys/multi_user_sections.txt" << qint64(11) << "granted";
         QTest::newRow("userId lines: owner")
             << "@dumpsys/multi_user_userid.txt" << qint64(0) << "granted";
         QTest::newRow("userId lines: second user")
             << "@dumpsys/multi_user_userid.txt" << qint64(10) << "denied";
-        QTest::newRow("userId lines: other user")
+        QTest::newRow("userId lines, none without a user: other user")
             << "@dumpsys/multi_user_userid.txt" << qint64(11) << "unknown";
+        QTest::newRow("second space: user 10 differs from the owner")
+            << "@dumpsys/second_space_denied.txt" << qint64(10) << "denied";
+        QTest::newRow("second space: user 10 now equals the owner")
+            << "@dumpsys/second_space_granted.txt" << qint64(10) << "granted";
         QTest::newRow("listed twice: the factory copy's line is not the owner's")
             << "@dumpsys/updated_system_app.txt" << qint64(0) << "granted";
         QTest::newRow("not requested") << "@dumpsys/not_declared.txt" << qint64(0) << "unknown";
@@ -276,23 +295,35 @@ private Q_SLOTS:
                                                      << qint64(10) << "granted";
         QTest::newRow("User 1 is not User 10") << "  User 10:\n    " + kWrite + ": granted=true\n"
                                                << qint64(1) << "unknown";
+        // Below, the owner's line answers when no section is found for the user.
         QTest::newRow("header must start its line")
-            << "  queries of User 10: x\n    " + kWrite + ": granted=true\n"
-            << qint64(10) << "unknown";
+            << "  " + kWrite + ": granted=false\n  queries of User 10: x\n    " + kWrite +
+                   ": granted=true\n"
+            << qint64(10) << "denied";
         QTest::newRow("section ends at the next user")
             << "  User 10: installed=true\n    gids=[3003]\n  User 11: installed=true\n    " +
                    kWrite + ": granted=true\n"
             << qint64(10) << "unknown";
         QTest::newRow("section ends at the next package entry")
-            << "  Package [a] (1):\n    User 10: installed=true\n  Package [b] (2):\n    " +
+            << "  Package [a] (1):\n    " + kWrite +
+                   ": granted=false\n    User 10: installed=true\n  Package [b] (2):\n    " +
                    kWrite + ": granted=true\n"
-            << qint64(10) << "unknown";
+            << qint64(10) << "denied";
         QTest::newRow("only the first section of a user counts")
             << "User 10:\n  x\nUser 11:\nUser 10:\n  " + kWrite + ": granted=true\n"
             << qint64(10) << "unknown";
         QTest::newRow("CRLF section")
             << "User 10: installed=true\r\n  " + kWrite + ": granted=true\r\n"
             << qint64(10) << "granted";
+        QTest::newRow("CRCRLF lines, flags before the user")
+            << kWrite + ": granted=true\r\r\n" + kWrite +
+                   ": granted=false, flags=[ USER_SET ], userId=10\r\r\n"
+            << qint64(10) << "denied";
+        QTest::newRow("a user id that is not last is nobody's")
+            << kWrite + ": granted=true, userId=10, flags=[ ]\n"
+            << qint64(0) << "unknown";
+        QTest::newRow("granted= with a longer word") << kWrite + ": granted=trueish\n"
+                                                     << qint64(0) << "unknown";
         QTest::newRow("permission with a longer name") << kWrite + "_EXTRA: granted=true\n"
                                                        << qint64(0) << "unknown";
         QTest::newRow("header after a line full of User words")
@@ -313,6 +344,57 @@ private Q_SLOTS:
         QCOMPARE(statusName(hezhang::permissionFromDump(t, userId)), expected);
     }
 
+    // Android 12 and later print the owner's line without a user id and another user's line
+    // only where its state differs, the id last, after the flags when there are any
+    // (`Settings.dumpInstallPermissionsLPr`); Android 6 to 11 print one line for all users.
+    // Users: 0 the owner, 10 a second space, 999 dual apps, 150 a secure folder.
+    void permissionPerUser_data() {
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<qint64>("userId");
+        QTest::addColumn<QString>("expected");
+
+        const auto line = [](const char* rest) {
+            return QStringLiteral("      ") + kWrite + QStringLiteral(": ") + QLatin1String(rest) +
+                   QLatin1Char('\n');
+        };
+        const QString header = QStringLiteral("    install permissions:\n");
+        const struct {
+            const char* name;
+            QString dump;
+            QList<QPair<qint64, const char*>> users;
+        } dumps[] = {
+            {"12+, all equal",
+             header + line("granted=true"),
+             {{0, "granted"}, {10, "granted"}, {999, "granted"}, {150, "granted"}}},
+            {"12+, user 10 differs with flags",
+             header + line("granted=true") + line("granted=false, flags=[ USER_SET ], userId=10"),
+             {{0, "granted"}, {10, "denied"}, {999, "granted"}, {150, "granted"}}},
+            {"12+, dual apps differ without flags",
+             header + line("granted=false") + line("granted=true, userId=999"),
+             {{0, "denied"}, {10, "denied"}, {999, "granted"}, {150, "denied"}}},
+            {"12+, owner's flags, two users differ",
+             header + line("granted=true, flags=[ USER_SET|POLICY_FIXED]") +
+                 line("granted=false, flags=[ USER_SET], userId=150") +
+                 line("granted=false, userId=10"),
+             {{0, "granted"}, {10, "denied"}, {999, "granted"}, {150, "denied"}}},
+            {"11, one line for all users",
+             header + line("granted=true, flags=[ USER_SET ]"),
+             {{0, "granted"}, {10, "granted"}, {999, "granted"}, {150, "granted"}}},
+        };
+        for (const auto& d : dumps) {
+            for (const auto& [user, expected] : d.users) {
+                QTest::addRow("%s, user %lld", d.name, user) << d.dump << user << expected;
+            }
+        }
+    }
+
+    void permissionPerUser() {
+        QFETCH(QString, dump);
+        QFETCH(qint64, userId);
+        QFETCH(QString, expected);
+        QCOMPARE(statusName(hezhang::permissionFromDump(dump, userId)), expected);
+    }
+
     // The realistic large dump reads exactly like the package dump it was built around.
     void largeDumpReadsLikeItsCore() {
         LOAD_FIXTURE(core, "dumpsys/multi_user_sections.txt");
@@ -323,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(dumpDeclaresPermission(large));
         QCOMPARE(statusName(hezhang::permissionFromDump(large, 0)), QStringLiteral("granted"));
         QCOMPARE(statusName(hezhang::permissionFromDump(large, 10)), QStringLiteral("denied"));
-        QCOMPARE(statusName(hezhang::permissionFromDump(large, 11)), QStringLiteral("unknown"));
+        QCOMPARE(statusName(hezhang::permissionFromDump(large, 11)), QStringLiteral("granted"));
     }
 
     void parseVersion_data() {
@@ -396,6 +478,13 @@ private Q_SLOTS:
         const VersionVerdict verdict = hezhang::evaluateVersion(maybe(name), versionCode);
         QCOMPARE(verdict.compatible, compatible);
         QCOMPARE(verdict.reason, reason);
+    }
+
+    // Every text that names the minimum version is built from the two constants.
+    void minimumVersionTexts() {
+        QCOMPARE(minimumVersionName(), QStringLiteral("4.5.1"));
+        QCOMPARE(minimumVersionText(), QStringLiteral("4.5.1-1212"));
+        QCOMPARE(minimumVersionInLog(), QStringLiteral("4.5.1（1212）"));
     }
 
     // The security switch is read from a Xiaomi phone's properties only.

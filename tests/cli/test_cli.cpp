@@ -179,6 +179,43 @@ private Q_SLOTS:
         }
     }
 
+    // A phone in its second space (user 10) whose owner already holds the grant: Android
+    // prints user 10's line only while its state differs from the owner's, so after the grant
+    // the owner's line is user 10's answer too.
+    void repairInSecondSpace() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        adb.on(kDevices,
+               Reply::out(devicesOutput({{QStringLiteral("n311r05e"), QStringLiteral("device")}})));
+        FakePhone owner; // the first inspection asks for user 0 before it knows better
+        owner.install(adb);
+        FakePhone secondSpace;
+        secondSpace.userId = 10;
+        secondSpace.install(adb);
+        // the guessed user's batch, user 10's, the re-check, then the grant's read-back
+        const Reply differs =
+            Reply::file(FakeAdb::fixture(QStringLiteral("dumpsys/second_space_denied.txt")));
+        adb.on(secondSpace.shell({QStringLiteral("dumpsys"), QStringLiteral("package"),
+                                  QStringLiteral("com.corvanta.hezhang")}),
+               {differs, differs, differs,
+                Reply::file(FakeAdb::fixture(QStringLiteral("dumpsys/second_space_granted.txt")))});
+        adb.on(secondSpace.grant(), Reply::out(QString()));
+
+        const CliRun run = runCli(QStringLiteral("repair\nquit\n"));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+        QCOMPARE(run.stages(),
+                 (QStringList{QStringLiteral("initializing"), QStringLiteral("scanning"),
+                              QStringLiteral("checkingPhone"), QStringLiteral("ready"),
+                              QStringLiteral("checkingPhone"), QStringLiteral("fixing"),
+                              QStringLiteral("success")}));
+        QCOMPARE(adb.countCalls(secondSpace.grant()), 1);
+        const QJsonObject inspection = run.last().value(QStringLiteral("inspection")).toObject();
+        QCOMPARE(inspection.value(QStringLiteral("userId")).toInt(), 10);
+        QCOMPARE(inspection.value(QStringLiteral("permission")).toString(),
+                 QStringLiteral("granted"));
+    }
+
     // The USB bus's hint while adb lists nothing, and the Xiaomi security switch of an
     // inspected phone; the bus's serial numbers never appear.
     void usbHintAndSecuritySwitch() {

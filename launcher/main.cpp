@@ -2,6 +2,7 @@
 // has drawn its first frame, and the application library data/app.so running inside it.
 #include "FontConfigWarmUp.h"
 #include "LauncherWindow.h"
+#include "RuntimeFolder.h"
 #include "SingleInstance.h"
 #include "StartFailure.h"
 #include "WindowMetrics.h"
@@ -54,11 +55,12 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+    RuntimeFolder runtimeFolder = RuntimeFolder::locate();
     FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     fontConfig.wait();
 
-    SingleInstance instance;
+    SingleInstance instance(std::move(runtimeFolder));
     if (instance.activateRunningCopy() || !instance.claim()) {
         return 0; // the running copy has come to the front
     }

@@ -249,9 +249,9 @@ private Q_SLOTS:
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;
         scriptNoPhone(adb);
-        QTemporaryDir home; // also the launcher's TMPDIR
-        const QString path =
-            home.path() + QStringLiteral("/hezhang_auto_assistant-%1").arg(quint64(::getuid()));
+        QTemporaryDir home; // holds the launcher's runtime folder
+        const QString path = home.path() + QStringLiteral("/runtime/hezhang_auto_assistant");
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/runtime")));
         if (deadSocket) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};

@@ -1,5 +1,6 @@
 #include "RuntimeFolder.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,25 @@ bool isPrivateFolder(int fd) {
 bool isExistingFolder(const QByteArray& path) {
     struct stat info {};
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A value in a D-Bus address: bytes other than these are written as %XX.
+QByteArray dbusEscaped(const QByteArray& value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    QByteArray escaped;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= 'A' && byte <= 'Z') ||
+            (byte != 0 && std::strchr("-_/.\\*", byte) != nullptr)) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0xF];
+        }
+    }
+    return escaped;
 }
 
 } // namespace
@@ -55,4 +75,16 @@ QByteArray RuntimeFolder::temporaryBase(const QByteArray& tempDir) {
         base.chop(1);
     }
     return base.startsWith('/') && isExistingFolder(base) ? base : QByteArrayLiteral("/tmp");
+}
+
+void RuntimeFolder::useForSession() const {
+    if (!isValid()) {
+        return;
+    }
+    if (qgetenv("XDG_RUNTIME_DIR") != m_path) {
+        qputenv("XDG_RUNTIME_DIR", m_path);
+    }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dbusEscaped(m_path + "/bus"));
+    }
 }

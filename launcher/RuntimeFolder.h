@@ -26,6 +26,15 @@ public:
     int fd() const { return m_fd.get(); }
     const QByteArray& path() const { return m_path; }
 
+    // Answers, before the toolkit starts, two questions Qt asks while it starts: where the
+    // runtime folder is (its sandbox check looks there; with $XDG_RUNTIME_DIR unset Qt prints a
+    // default path holding the login name, and makes that folder) and where the session bus is
+    // (its accessibility bridge asks; with no address the D-Bus library launches a bus daemon
+    // that outlives the program). This folder becomes $XDG_RUNTIME_DIR, and with no bus address
+    // set, the session bus is the one in this folder, as a per-user bus would be: where there is
+    // none, asking for it fails instead of launching one. Call it before any other thread runs.
+    void useForSession() const;
+
 private:
     RuntimeFolder(Descriptor fd, QByteArray path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
 

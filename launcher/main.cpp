@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+    // The environment changes before any thread reads it.
     RuntimeFolder runtimeFolder = RuntimeFolder::locate();
+    runtimeFolder.useForSession();
     FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     fontConfig.wait();

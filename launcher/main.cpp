@@ -6,6 +6,9 @@
 #include "SingleInstance.h"
 #include "StartFailure.h"
 #include "WindowMetrics.h"
+#ifdef HEZHANG_WIDGET_PROBE
+#include "WidgetProbe.h"
+#endif
 
 #include <QApplication>
 #include <QMessageBox>
@@ -61,6 +64,9 @@ int main(int argc, char** argv) {
     FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     fontConfig.wait();
+#ifdef HEZHANG_WIDGET_PROBE
+    WidgetProbe widgetProbe;
+#endif
 
     SingleInstance instance(std::move(runtimeFolder));
     if (instance.activateRunningCopy() || !instance.claim()) {

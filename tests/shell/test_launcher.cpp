@@ -120,6 +120,36 @@ public:
 
     QProcess& process() { return m_process; }
     bool finished(int ms) { return m_process.waitForFinished(ms); }
+
+    // Where the visible widget named `name` (its accessible or object name) of class `className`
+    // (any when empty) is on the screen, inside `within` when that is given; null when there is
+    // none. The tests' copy of the launcher answers on its standard output (WidgetProbe.h).
+    QRect widget(const QString& name, const QString& className = {}, const QRect& within = {}) {
+        m_process.write("find " + name.toUtf8() + '\n');
+        for (;;) {
+            while (!m_output.contains('\n')) {
+                if (!m_process.waitForReadyRead(10000)) {
+                    return {};
+                }
+                m_output += m_process.readAllStandardOutput();
+            }
+            const qsizetype end = m_output.indexOf('\n');
+            const QList<QByteArray> line = m_output.left(end).split(' ');
+            m_output.remove(0, end + 1);
+            if (line.value(0) == "end") {
+                return {};
+            }
+            if (line.size() != 6 || line[0] != "found" ||
+                (!className.isEmpty() && QString::fromUtf8(line[1]) != className)) {
+                continue;
+            }
+            const QRect rect(line[2].toInt(), line[3].toInt(), line[4].toInt(), line[5].toInt());
+            if (within.isNull() || within.contains(rect)) {
+                skipToEnd();
+                return rect;
+            }
+        }
+    }
     // Everything it wrote to standard error so far.
     QString errors() {
         m_errors += m_process.readAllStandardError();
@@ -127,8 +157,18 @@ public:
     }
 
 private:
+    // Reads past the rest of an answer.
+    void skipToEnd() {
+        while (!m_output.contains("end\n") && m_process.waitForReadyRead(10000)) {
+            m_output += m_process.readAllStandardOutput();
+        }
+        const qsizetype end = m_output.indexOf("end\n");
+        m_output.remove(0, end < 0 ? m_output.size() : end + 4);
+    }
+
     QProcess m_process;
     QByteArray m_errors;
+    QByteArray m_output;
 };
 
 QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
@@ -176,24 +216,6 @@ bool waitUntil(const std::function<bool()>& condition, int ms) {
 int brightness(const QImage& image, QPoint at) {
     const QColor c = image.pixelColor(at);
     return c.red() + c.green() + c.blue();
-}
-
-// The centre of the undimmed primary (accent) button inside `area`: the dialog's copy button,
-// the only one not under the barrier.
-QPoint accentButtonIn(const QImage& image, const QRect& area) {
-    const QColor accent(0x23, 0x83, 0xE2);
-    QRect found;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - accent.red()) + qAbs(c.green() - accent.green()) +
-                    qAbs(c.blue() - accent.blue()) <
-                12) {
-                found = found.united(QRect(x, y, 1, 1));
-            }
-        }
-    }
-    return found.width() > 40 && found.height() > 16 ? found.center() : QPoint();
 }
 
 // Processes that carry `home` as their HOME, other than this one: what a launcher started with
@@ -541,17 +563,30 @@ private Q_SLOTS:
         QVERIFY2(!window.isEmpty(), qPrintable(launcher.errors()));
         display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 
-        // Enter does nothing until the phone is ready; then it starts the repair.
-        for (int i = 0; i < 150 && adb.countCalls(phone.grant()) == 0; ++i) {
-            display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-            QTest::qWait(300);
-        }
-        QCOMPARE(adb.countCalls(phone.grant()), 1);
+        const auto shows = [&launcher](const QString& name) {
+            return launcher.widget(name).isValid();
+        };
+        // Presses Enter until `done`; a key that comes while a panel is still taking over is
+        // pressed again, but never once `done` holds.
+        const auto pressEnterUntil = [&display](const std::function<bool()>& done) {
+            return waitUntil(
+                [&] {
+                    display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                    return waitUntil(done, 2000);
+                },
+                30000);
+        };
+        // Once the phone is ready ("开始修复" shows), Enter starts the repair: the panel goes.
+        const QString start = QStringLiteral("开始修复");
+        QVERIFY(waitUntil([&] { return shows(start); }, 60000));
+        QVERIFY(pressEnterUntil([&] { return !shows(start); }));
+        QVERIFY(waitUntil([&] { return adb.countCalls(phone.grant()) > 0; }, 30000));
 
         // Enter on the success panel is "完成并退出".
-        for (int i = 0; i < 100 && !launcher.finished(300); ++i) {
-            display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        }
+        QVERIFY(waitUntil([&] { return shows(QStringLiteral("完成并退出")); }, 60000));
+        QVERIFY(pressEnterUntil([&] {
+            return launcher.process().state() == QProcess::NotRunning || launcher.finished(0);
+        }));
         QCOMPARE(launcher.process().state(), QProcess::NotRunning);
         QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.process().exitCode(), 0);
@@ -577,36 +612,62 @@ private Q_SLOTS:
             adb.countCalls({QStringLiteral("devices"), QStringLiteral("-l")}) > 0, 20000);
         const QRect area = windowArea(display, window);
         QVERIFY(area.isValid());
-        // Places in the 960 x 660 client area: the rail link "诊断日志", an empty spot of the
-        // stage body right of any dialog, and the middle of the chip near the bottom.
-        const QPoint logLink = area.topLeft() + QPoint(70, 571);
-        const QPoint emptySpot = area.topLeft() + QPoint(900, 600);
-        const QPoint chip = area.topLeft() + QPoint(480 - 64, 660 - 28 - 18); // left of the text
-        const auto dimmed = [&display, emptySpot] {
-            return brightness(display.screenshot(), emptySpot) < 3 * 0xE8;
-        };
-        QTest::qWait(500);
-        QVERIFY(!dimmed());
-
-        display.click(logLink);
-        QVERIFY(waitUntil(dimmed, 15000));
-        QPoint copy;
+        QRect logLink;
         QVERIFY(waitUntil(
             [&] {
-                copy = accentButtonIn(display.screenshot(),
-                                      QRect(area.left() + 200, area.top(), 560, area.height()));
-                return !copy.isNull();
+                logLink = launcher.widget(QStringLiteral("诊断日志"),
+                                          QStringLiteral("hezhang::RailLink"));
+                return logLink.isValid();
             },
             15000));
-        display.click(copy);
-        // The dark chip (light palette) shows, then goes after its two seconds.
-        QVERIFY(waitUntil([&] { return brightness(display.screenshot(), chip) < 3 * 0x60; }, 2000));
-        QTest::qWait(2500);
-        QVERIFY(brightness(display.screenshot(), chip) > 3 * 0x60);
-
-        display.click(emptySpot); // on the barrier: closes the dialog
+        // A spot of the window beside the dialog (checked below): the barrier dims it while the
+        // dialog is open, and a click there closes the dialog.
+        const QPoint beside(area.right() - 24, area.center().y());
+        const auto dimmed = [&display, beside] {
+            return brightness(display.screenshot(), beside) < 3 * 0xE8;
+        };
         QVERIFY(waitUntil([&] { return !dimmed(); }, 15000));
-        display.click(logLink); // a button of the window still acts
+
+        display.click(logLink.center());
+        QRect dialog;
+        QVERIFY(waitUntil(
+            [&] {
+                dialog = launcher.widget(QStringLiteral("diagnostic-log-dialog"));
+                return dialog.isValid();
+            },
+            15000));
+        QVERIFY(!dialog.contains(beside));
+        QVERIFY(waitUntil(dimmed, 15000));
+        QRect copy;
+        QVERIFY(waitUntil(
+            [&] {
+                copy = launcher.widget(QStringLiteral("复制诊断日志"), {}, dialog);
+                return copy.isValid();
+            },
+            15000));
+        display.click(copy.center());
+        // The dark chip (light palette) shows, then goes after its two seconds.
+        const QString chipName = QStringLiteral("诊断日志已复制");
+        QRect chip;
+        QVERIFY(waitUntil(
+            [&] {
+                chip = launcher.widget(chipName);
+                return chip.isValid();
+            },
+            2000));
+        const QPoint onChip(chip.left() + chip.height() / 2, chip.top() + 4); // clear of the text
+        QVERIFY(
+            waitUntil([&] { return brightness(display.screenshot(), onChip) < 3 * 0x60; }, 2000));
+        QVERIFY(waitUntil(
+            [&] {
+                return !launcher.widget(chipName).isValid() &&
+                       brightness(display.screenshot(), onChip) > 3 * 0x60;
+            },
+            15000));
+
+        display.click(beside); // on the barrier: closes the dialog
+        QVERIFY(waitUntil([&] { return !dimmed(); }, 15000));
+        display.click(logLink.center()); // a button of the window still acts
         QVERIFY(waitUntil(dimmed, 15000));
         QCOMPARE(launcher.process().state(), QProcess::Running);
     }

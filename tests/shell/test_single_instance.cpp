@@ -297,6 +297,9 @@ private Q_SLOTS:
     // Out of descriptors, the server cannot take a connection: it waits, without spinning, and
     // answers the waiting copy once descriptors are free again.
     void aFullDescriptorTableDoesNotSpin() {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizers' run-time checks need descriptors of their own");
+#endif
         SingleInstance running;
         QVERIFY(running.claim());
         const QByteArray socket = findSocket(m_home->path());

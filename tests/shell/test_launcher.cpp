@@ -171,20 +171,6 @@ private:
     QByteArray m_output;
 };
 
-QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
-    for (int i = 0; i < 150; ++i) {
-        const QStringList windows = display.assistantWindows();
-        if (!windows.isEmpty()) {
-            return windows.first();
-        }
-        if (launcher.process().state() == QProcess::NotRunning) {
-            return {};
-        }
-        QTest::qWait(200);
-    }
-    return {};
-}
-
 // The window's client area on the screen (no window manager: the window is its client area).
 QRect windowArea(const VirtualDisplay& display, const QString& window) {
     const QString geometry = display.xdotool({QStringLiteral("getwindowgeometry"), window});
@@ -211,6 +197,18 @@ bool waitUntil(const std::function<bool()>& condition, int ms) {
         QTest::qWait(100);
     }
     return true;
+}
+
+// The assistant's window, once it shows; empty when the launcher ended or 30 s passed first.
+QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
+    QString window;
+    waitUntil(
+        [&] {
+            window = display.assistantWindows().value(0);
+            return !window.isEmpty() || launcher.process().state() == QProcess::NotRunning;
+        },
+        30000);
+    return window;
 }
 
 int brightness(const QImage& image, QPoint at) {

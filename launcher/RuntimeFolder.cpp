@@ -63,7 +63,14 @@ RuntimeFolder RuntimeFolder::locate(const QByteArray& runtimeDir, const QByteArr
     ::mkdirat(parent.get(), name.constData(), S_IRWXU);
     Descriptor folder(
         ::openat(parent.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0 || !isPrivateFolder(folder.get())) {
+    struct stat info {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return {};
+    }
+    // Closed to others but not fully open to this user (a strict umask): nobody else can have
+    // been inside, so the owner's rights are simply completed.
+    if ((info.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(folder.get(), S_IRWXU) != 0) {
         return {};
     }
     return RuntimeFolder(std::move(folder), (base == "/" ? QByteArray() : base) + '/' + name);

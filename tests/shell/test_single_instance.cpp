@@ -328,26 +328,21 @@ private Q_SLOTS:
     void locatesAPrivateFolder_data() {
         QTest::addColumn<QString>("runtime");  // "absent", "private", "open" or "relative"
         QTest::addColumn<QString>("ownName");  // what is at the own folder's name beforehand:
-                                               // "nothing", "link" or "open folder"
+                                               // "nothing", "link", "open folder" or
+                                               // "closed folder"
         QTest::addColumn<QString>("expected"); // "runtime", "own" or "none"
-        QTest::newRow("private runtime folder") << "private"
-                                                << "link"
-                                                << "runtime";
-        QTest::newRow("no runtime folder") << "absent"
-                                           << "nothing"
-                                           << "own";
-        QTest::newRow("runtime folder open to others") << "open"
-                                                       << "nothing"
-                                                       << "own";
-        QTest::newRow("relative runtime folder") << "relative"
-                                                 << "nothing"
-                                                 << "own";
-        QTest::newRow("own name taken by a link") << "absent"
-                                                  << "link"
-                                                  << "none";
-        QTest::newRow("own name taken by an open folder") << "absent"
-                                                          << "open folder"
-                                                          << "none";
+        const auto row = [](const char* name, const char* runtime, const char* ownName,
+                            const char* expected) {
+            QTest::newRow(name) << QString::fromLatin1(runtime) << QString::fromLatin1(ownName)
+                                << QString::fromLatin1(expected);
+        };
+        row("private runtime folder", "private", "link", "runtime");
+        row("no runtime folder", "absent", "nothing", "own");
+        row("runtime folder open to others", "open", "nothing", "own");
+        row("relative runtime folder", "relative", "nothing", "own");
+        row("own name taken by a link", "absent", "link", "none");
+        row("own name taken by an open folder", "absent", "open folder", "none");
+        row("own folder closed to its owner too", "absent", "closed folder", "own");
     }
 
     void locatesAPrivateFolder() {
@@ -367,9 +362,10 @@ private Q_SLOTS:
             home + "/hezhang_auto_assistant-runtime-" + QByteArray::number(::getuid());
         if (ownName == QLatin1String("link")) {
             QCOMPARE(::symlink((home + "/runtime").constData(), own.constData()), 0);
-        } else if (ownName == QLatin1String("open folder")) {
+        } else if (ownName != QLatin1String("nothing")) {
+            const mode_t mode = ownName == QLatin1String("open folder") ? 0777 : 0500;
             QCOMPARE(::mkdir(own.constData(), 0700), 0);
-            QCOMPARE(::chmod(own.constData(), 0777), 0);
+            QCOMPARE(::chmod(own.constData(), mode), 0);
         }
 
         const RuntimeFolder folder = RuntimeFolder::locate(runtimeDir, home);

@@ -142,11 +142,11 @@ SingleInstance::Found SingleInstance::lookAtSocketPath() const {
 SingleInstance::Reach SingleInstance::reachRunningCopy() const {
     sockaddr_un address;
     if (!socketAddress(m_folder, &address)) {
-        return Reach::nobody;
+        return Reach::unknown;
     }
     Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.get() < 0) {
-        return Reach::nobody;
+        return Reach::unknown;
     }
     QElapsedTimer clock;
     clock.start();
@@ -154,8 +154,11 @@ SingleInstance::Reach SingleInstance::reachRunningCopy() const {
     // even when it does not get to the request in time.
     while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
            0) {
-        if (errno != EAGAIN && errno != EINTR) {
+        if (errno == ECONNREFUSED || errno == ENOENT) {
             return Reach::nobody;
+        }
+        if (errno != EAGAIN && errno != EINTR) {
+            return Reach::unknown;
         }
         if (clock.elapsed() >= kTimeoutMs) {
             return Reach::unanswered;
@@ -163,7 +166,7 @@ SingleInstance::Reach SingleInstance::reachRunningCopy() const {
         ::poll(nullptr, 0, 10);
     }
     if (!peerIsThisUser(socket.get())) {
-        return Reach::nobody;
+        return Reach::unknown;
     }
     // From here on a copy of this user listens: whatever happens next, it is the one copy.
     const size_t requestLength = sizeof(kRaise) - 1;
@@ -200,7 +203,7 @@ bool SingleInstance::activateRunningCopy() {
                              "it stays the only one\n");
         std::fflush(stderr);
     }
-    return reach != Reach::nobody;
+    return reach == Reach::answered || reach == Reach::unanswered;
 }
 
 bool SingleInstance::claim() {
@@ -225,8 +228,11 @@ bool SingleInstance::claim() {
         }
         if (found == Found::ourSocket) {
             const Reach reach = reachRunningCopy();
-            if (reach != Reach::nobody) {
+            if (reach == Reach::answered || reach == Reach::unanswered) {
                 return false; // another copy got there first
+            }
+            if (reach == Reach::unknown) {
+                break; // whether anybody listens cannot be told: left alone
             }
             // Left behind by a copy that crashed: nobody listens on it.
             ::unlinkat(m_folder.fd(), kSocketName, 0);

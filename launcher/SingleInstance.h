@@ -56,7 +56,9 @@ private:
         QByteArray received;
     };
 
-    enum class Reach { nobody, answered, unanswered };
+    // What came of trying the running copy: nobody listens (refused, or gone), it could not be
+    // told, or a copy is there and answered or not.
+    enum class Reach { nobody, unknown, answered, unanswered };
     enum class Found { nothing, ourSocket, somethingElse };
 
     Found lookAtSocketPath() const;

@@ -59,7 +59,6 @@ struct HezhangView {
 
 struct HezhangEngine {
     std::string assetsPath;
-    std::string icuDataPath; // kept only: Qt carries its own Unicode data
     std::string libraryPath;
     std::string entrypoint;
     std::vector<std::string> args;
@@ -141,7 +140,6 @@ HezhangEngineRef HezhangEngineCreate(const HezhangEngineProperties* properties) 
     }
     auto engine = std::make_unique<HezhangEngine>();
     engine->assetsPath = text(properties->assets_path);
-    engine->icuDataPath = text(properties->icu_data_path);
     engine->libraryPath = text(properties->aot_library_path);
     engine->entrypoint = text(properties->entrypoint);
     if (engine->entrypoint.empty()) {

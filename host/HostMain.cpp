@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "HostTrace.h"
 #include "HostWindow.h"
+#include "SingleInstance.h"
 #include "StartFailureBox.h"
 
 #include <windows.h>
@@ -16,21 +17,8 @@
 
 namespace {
 
-// "禾账 Ridi 助手": the window title and the single-instance key.
+// "禾账 Ridi 助手": the window title, by which a later copy finds this one.
 constexpr wchar_t kTitle[] = L"\u79BE\u8D26 Ridi \u52A9\u624B";
-
-// Another copy is running when any top-level window carries exactly our title: bring it back.
-bool activateRunningCopy() {
-    HWND existing = FindWindowW(nullptr, kTitle);
-    if (existing == nullptr) {
-        return false;
-    }
-    if (IsIconic(existing)) {
-        ShowWindow(existing, SW_RESTORE);
-    }
-    SetForegroundWindow(existing);
-    return true;
-}
 
 void traceArguments(const std::vector<std::string>& arguments) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -49,7 +37,8 @@ void traceArguments(const std::vector<std::string>& arguments) {
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     using namespace hezhang::host;
 
-    if (activateRunningCopy()) {
+    SingleInstance instance;
+    if (!instance.claim(kTitle)) {
         return 0;
     }
 
@@ -59,6 +48,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     // cannot succeed says so in a message box, never silently and never in Qt's English.
     const std::wstring programDirectory = executableDirectory();
     if (const std::optional<MissingPart> missing = checkInstalledParts(programDirectory)) {
+        instance.release();
         reportStartFailure(missing->failure, missing->file);
         return 1;
     }
@@ -79,6 +69,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         // search of the next start would find.
         window.reset();
         CoUninitialize();
+        instance.release();
         reportStartFailure(failure,
                            failure == StartFailure::appLibraryUnusable ? "data\\app.so" : "");
         return 1;

@@ -1,14 +1,15 @@
 #include "SingleInstance.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,16 +18,31 @@
 
 namespace {
 
+constexpr char kSocketName[] = "hezhang_auto_assistant";
+constexpr char kLockName[] = "hezhang_auto_assistant.lock";
+// How long a later copy waits for the running one, and how long the running one keeps a
+// connection that has not yet made its request.
 constexpr int kTimeoutMs = 2000;
+// Connections held at once; a newer one pushes out the oldest.
+constexpr std::size_t kMaxClients = 8;
+// After an accept failed for want of descriptors or memory, the pending connection stays queued
+// and the socket stays readable: wait this long before trying again instead of spinning.
+constexpr int kAcceptPauseMs = 250;
 constexpr char kRaise[] = "raise\n";
 constexpr char kDone[] = "ok\n";
 // A request longer than this is not ours.
 constexpr int kMaxRequest = 64;
 
-bool socketAddress(const QByteArray& path, sockaddr_un* address) {
+// The socket's address: its path when that fits, else the same name reached through the held
+// folder descriptor (a long $TMPDIR or runtime folder).
+bool socketAddress(const RuntimeFolder& folder, sockaddr_un* address) {
     std::memset(address, 0, sizeof(*address));
     address->sun_family = AF_UNIX;
-    if (path.isEmpty() || size_t(path.size()) >= sizeof(address->sun_path)) {
+    QByteArray path = folder.path() + '/' + kSocketName;
+    if (size_t(path.size()) >= sizeof(address->sun_path)) {
+        path = "/proc/self/fd/" + QByteArray::number(folder.fd()) + '/' + kSocketName;
+    }
+    if (size_t(path.size()) >= sizeof(address->sun_path)) {
         return false;
     }
     std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
@@ -59,70 +75,110 @@ bool waitFor(int fd, short events, const QElapsedTimer& clock) {
     }
 }
 
+// Copies that start together take turns at the socket path: without it, two of them could each
+// find the same dead socket, and the second would remove the one the first had just made. A
+// lock held by a copy that stopped is not waited for beyond the time-out.
+class ClaimLock {
+public:
+    explicit ClaimLock(const RuntimeFolder& folder)
+        : m_file(::openat(folder.fd(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR)) {
+        struct stat info {};
+        if (m_file.get() < 0 || ::fstat(m_file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::getuid()) {
+            m_file.reset();
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (::flock(m_file.get(), LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() >= kTimeoutMs) {
+                m_file.reset();
+                return;
+            }
+            ::poll(nullptr, 0, 10);
+        }
+    }
+
+private:
+    // Closing the file lets go of the lock.
+    Descriptor m_file;
+};
+
 } // namespace
 
-SingleInstance::Descriptor& SingleInstance::Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        reset();
-        m_fd = other.release();
-    }
-    return *this;
+void SingleInstance::NotifierDeleter::operator()(QSocketNotifier* notifier) const {
+    notifier->setEnabled(false);
+    notifier->deleteLater();
 }
 
-int SingleInstance::Descriptor::release() {
-    return std::exchange(m_fd, -1);
-}
+SingleInstance::SingleInstance(QObject* parent) : SingleInstance(RuntimeFolder::locate(), parent) {}
 
-void SingleInstance::Descriptor::reset() {
-    if (m_fd >= 0) {
-        ::close(std::exchange(m_fd, -1));
-    }
+SingleInstance::SingleInstance(RuntimeFolder folder, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)) {
+    m_idleCheck.setSingleShot(true);
+    connect(&m_idleCheck, &QTimer::timeout, this, &SingleInstance::dropIdleClients);
+    m_acceptPause.setSingleShot(true);
+    connect(&m_acceptPause, &QTimer::timeout, this, [this] {
+        if (m_serverNotifier) {
+            m_serverNotifier->setEnabled(true);
+        }
+    });
 }
-
-SingleInstance::SingleInstance(QObject* parent)
-    : QObject(parent),
-      // Where earlier versions listened, so that they and this one still find each other.
-      m_path(QFile::encodeName(
-          QDir::tempPath() +
-          QStringLiteral("/hezhang_auto_assistant-%1").arg(quint64(::getuid())))) {}
 
 SingleInstance::~SingleInstance() {
     release();
 }
 
-bool SingleInstance::activateRunningCopy() {
+SingleInstance::Found SingleInstance::lookAtSocketPath() const {
+    struct stat info {};
+    if (::fstatat(m_folder.fd(), kSocketName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Found::nothing;
+    }
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() ? Found::ourSocket
+                                                               : Found::somethingElse;
+}
+
+SingleInstance::Reach SingleInstance::reachRunningCopy() const {
     sockaddr_un address;
-    if (!socketAddress(m_path, &address)) {
-        return false;
+    if (!socketAddress(m_folder, &address)) {
+        return Reach::unknown;
     }
     Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.get() < 0) {
-        return false;
+        return Reach::unknown;
     }
     QElapsedTimer clock;
     clock.start();
-    // A listener whose queue is full refuses for a moment; anything else means nobody listens.
+    // A listener whose queue is full refuses for a moment: it is there, and stays the one copy
+    // even when it does not get to the request in time.
     while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
            0) {
-        if ((errno != EAGAIN && errno != EINTR) || clock.elapsed() >= kTimeoutMs) {
-            return false;
+        if (errno == ECONNREFUSED || errno == ENOENT) {
+            return Reach::nobody;
+        }
+        if (errno != EAGAIN && errno != EINTR) {
+            return Reach::unknown;
+        }
+        if (clock.elapsed() >= kTimeoutMs) {
+            return Reach::unanswered;
         }
         ::poll(nullptr, 0, 10);
     }
     if (!peerIsThisUser(socket.get())) {
-        return false;
+        return Reach::unknown;
     }
+    // From here on a copy of this user listens: whatever happens next, it is the one copy.
     const size_t requestLength = sizeof(kRaise) - 1;
     if (!waitFor(socket.get(), POLLOUT, clock) ||
         ::send(socket.get(), kRaise, requestLength, MSG_NOSIGNAL) != ssize_t(requestLength)) {
-        return false;
+        return Reach::unanswered;
     }
-    // Wait for the answer, so the running copy has acted when this one leaves. A copy that
-    // keeps the connection open without answering in time is still there.
+    // Wait for the answer, so the running copy has acted when this one leaves.
     QByteArray answer;
     while (!answer.contains('\n')) {
         if (!waitFor(socket.get(), POLLIN, clock)) {
-            return true;
+            return Reach::unanswered;
         }
         char buffer[16];
         const ssize_t got = ::recv(socket.get(), buffer, sizeof(buffer), 0);
@@ -130,34 +186,58 @@ bool SingleInstance::activateRunningCopy() {
             continue;
         }
         if (got <= 0) {
-            return false; // it closed without acting on the request
+            return Reach::unanswered;
         }
         answer.append(buffer, int(got));
     }
-    return true;
+    return Reach::answered;
+}
+
+bool SingleInstance::activateRunningCopy() {
+    if (!m_folder.isValid() || lookAtSocketPath() != Found::ourSocket) {
+        return false;
+    }
+    const Reach reach = reachRunningCopy();
+    if (reach == Reach::unanswered) {
+        std::fprintf(stderr, "hezhang_auto_assistant: the running copy did not answer in time; "
+                             "it stays the only one\n");
+        std::fflush(stderr);
+    }
+    return reach == Reach::answered || reach == Reach::unanswered;
 }
 
 bool SingleInstance::claim() {
-    if (listen()) {
+    if (!m_folder.isValid()) {
+        qWarning("hezhang_auto_assistant: single-instance socket unavailable: no private folder "
+                 "for it");
         return true;
     }
-    int error = errno;
-    if (error == EADDRINUSE) {
-        if (activateRunningCopy()) {
-            return false;
-        }
-        // Left behind by a copy that crashed: nobody answers on it. Only a socket is removed.
-        struct stat info {};
-        if (::lstat(m_path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
-            info.st_uid == ::getuid()) {
-            ::unlink(m_path.constData());
-        }
+    ClaimLock lock(m_folder);
+    int error = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
         if (listen()) {
             return true;
         }
         error = errno;
+        if (error != EADDRINUSE) {
+            break;
+        }
+        const Found found = lookAtSocketPath();
+        if (found == Found::somethingElse) {
+            break; // not ours to remove
+        }
+        if (found == Found::ourSocket) {
+            const Reach reach = reachRunningCopy();
+            if (reach == Reach::answered || reach == Reach::unanswered) {
+                return false; // another copy got there first
+            }
+            if (reach == Reach::unknown) {
+                break; // whether anybody listens cannot be told: left alone
+            }
+            // Left behind by a copy that crashed: nobody listens on it.
+            ::unlinkat(m_folder.fd(), kSocketName, 0);
+        }
     }
-    // Without the socket the assistant still runs; only later copies cannot find it.
     qWarning("hezhang_auto_assistant: single-instance socket unavailable: %s",
              std::strerror(error));
     return true;
@@ -165,7 +245,7 @@ bool SingleInstance::claim() {
 
 bool SingleInstance::listen() {
     sockaddr_un address;
-    if (!socketAddress(m_path, &address)) {
+    if (!socketAddress(m_folder, &address)) {
         errno = ENAMETOOLONG;
         return false;
     }
@@ -176,17 +256,21 @@ bool SingleInstance::listen() {
     if (::bind(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         return false;
     }
-    // Only this user may connect; a connection that slips in before the change is turned away
-    // by its credentials.
-    ::chmod(m_path.constData(), S_IRUSR | S_IWUSR);
-    if (::listen(server.get(), 8) != 0) {
+    // The folder is closed to others already; the socket is too, and a connection from another
+    // user is turned away by its credentials in any case.
+    ::fchmodat(m_folder.fd(), kSocketName, S_IRUSR | S_IWUSR, 0);
+    struct stat info {};
+    if (::listen(server.get(), 16) != 0 ||
+        ::fstatat(m_folder.fd(), kSocketName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
-        ::unlink(m_path.constData());
+        ::unlinkat(m_folder.fd(), kSocketName, 0);
         errno = error;
         return false;
     }
+    m_socketDevice = info.st_dev;
+    m_socketInode = info.st_ino;
     m_server = std::move(server);
-    m_serverNotifier = std::make_unique<QSocketNotifier>(m_server.get(), QSocketNotifier::Read);
+    m_serverNotifier.reset(new QSocketNotifier(m_server.get(), QSocketNotifier::Read, this));
     connect(m_serverNotifier.get(), &QSocketNotifier::activated, this,
             &SingleInstance::onConnection);
     return true;
@@ -194,35 +278,63 @@ bool SingleInstance::listen() {
 
 void SingleInstance::release() {
     m_clients.clear();
+    m_idleCheck.stop();
+    m_acceptPause.stop();
     if (m_server.get() >= 0) {
         m_serverNotifier.reset();
         m_server.reset();
-        ::unlink(m_path.constData());
+        struct stat info {};
+        if (::fstatat(m_folder.fd(), kSocketName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            info.st_dev == m_socketDevice && info.st_ino == m_socketInode) {
+            ::unlinkat(m_folder.fd(), kSocketName, 0);
+        }
     }
 }
 
 void SingleInstance::onConnection() {
-    for (;;) {
-        Descriptor accepted(
-            ::accept4(m_server.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        const int fd = accepted.get();
-        if (fd < 0) {
-            return; // none left (or the queue's error, which the next connection retries)
-        }
-        if (!peerIsThisUser(fd)) {
-            continue;
-        }
-        Client& client = m_clients[fd];
-        client.fd = std::move(accepted);
-        client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(client.notifier.get(), &QSocketNotifier::activated, this,
-                [this, fd] { onClientReadable(fd); });
+    while (acceptClient()) {
     }
+    scheduleIdleCheck();
 }
 
-void SingleInstance::onClientReadable(int fd) {
-    const auto found = m_clients.find(fd);
-    if (found == m_clients.end()) {
+bool SingleInstance::acceptClient() {
+    Descriptor accepted(::accept4(m_server.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    const int fd = accepted.get();
+    if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) {
+            return true;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            // Out of descriptors or memory: the connection waits in the queue.
+            m_serverNotifier->setEnabled(false);
+            m_acceptPause.start(kAcceptPauseMs);
+        }
+        return false;
+    }
+    if (!peerIsThisUser(fd)) {
+        return true;
+    }
+    if (m_clients.size() >= kMaxClients) {
+        const auto oldest =
+            std::min_element(m_clients.begin(), m_clients.end(), [](const auto& a, const auto& b) {
+                return a.second.serial < b.second.serial;
+            });
+        m_clients.erase(oldest);
+    }
+    const quint64 serial = m_nextSerial++;
+    Client& client = m_clients[fd];
+    client.serial = serial;
+    client.fd = std::move(accepted);
+    client.deadline = QDeadlineTimer(kTimeoutMs);
+    client.notifier.reset(new QSocketNotifier(fd, QSocketNotifier::Read, this));
+    connect(client.notifier.get(), &QSocketNotifier::activated, this,
+            [this, fd, serial] { onClientReadable(fd, serial); });
+    return true;
+}
+
+void SingleInstance::onClientReadable(int fd, quint64 serial) {
+    auto found = m_clients.find(fd);
+    if (found == m_clients.end() || found->second.serial != serial) {
         return;
     }
     char buffer[kMaxRequest];
@@ -236,17 +348,44 @@ void SingleInstance::onClientReadable(int fd) {
     }
     QByteArray& received = found->second.received;
     received.append(buffer, int(got));
-    qsizetype end = received.indexOf('\n');
-    while (end >= 0) {
-        const QByteArray line = received.left(end + 1);
-        received.remove(0, end + 1);
-        if (line == kRaise) {
-            Q_EMIT activationRequested();
-            ::send(fd, kDone, sizeof(kDone) - 1, MSG_NOSIGNAL);
+    const qsizetype end = received.indexOf('\n');
+    if (end < 0) {
+        if (received.size() > kMaxRequest) {
+            m_clients.erase(found);
         }
-        end = received.indexOf('\n');
+        return;
     }
-    if (received.size() > kMaxRequest) {
+    // One request per connection: anything but ours ends it unanswered.
+    if (received.left(end + 1) != kRaise) {
         m_clients.erase(found);
+        return;
     }
+    // A slot may release this instance or run an event loop of its own: the client is looked up
+    // again afterwards, never held across the signal.
+    Q_EMIT activationRequested();
+    found = m_clients.find(fd);
+    if (found == m_clients.end() || found->second.serial != serial) {
+        return;
+    }
+    ::send(fd, kDone, sizeof(kDone) - 1, MSG_NOSIGNAL);
+    m_clients.erase(found);
+}
+
+void SingleInstance::dropIdleClients() {
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        it = it->second.deadline.hasExpired() ? m_clients.erase(it) : std::next(it);
+    }
+    scheduleIdleCheck();
+}
+
+void SingleInstance::scheduleIdleCheck() {
+    if (m_clients.empty()) {
+        m_idleCheck.stop();
+        return;
+    }
+    qint64 soonest = kTimeoutMs;
+    for (const auto& [fd, client] : m_clients) {
+        soonest = std::min(soonest, client.deadline.remainingTime());
+    }
+    m_idleCheck.start(int(std::max<qint64>(soonest, 0)) + 1);
 }

@@ -1,27 +1,37 @@
 #pragma once
 
+#include "Descriptor.h"
+#include "RuntimeFolder.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <map>
 #include <memory>
+#include <sys/types.h>
 
 class QSocketNotifier;
 
-// One assistant per user: the first copy listens on a local socket named after the user; a later
-// copy reaches it, asks it to come to the front, and leaves. Plain Unix sockets, so that the
-// launcher loads no network library before its first frame; both ends check that the other
-// runs as the same user.
+// One assistant per user: the first copy listens on a local socket in the user's private runtime
+// folder; a later copy reaches it, asks it to come to the front, and leaves. Plain Unix sockets,
+// so that the launcher loads no network library before its first frame; both ends check that
+// the other runs as the same user, and only a socket of this user is ever reached or replaced.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // In the runtime folder the environment names (RuntimeFolder::locate()).
     explicit SingleInstance(QObject* parent = nullptr);
+    explicit SingleInstance(RuntimeFolder folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when another copy answered and was asked to come to the front.
+    // True when another copy runs: it answered and was asked to come to the front, or it listens
+    // but does not take the request in time (a stalled copy is still the one copy).
     bool activateRunningCopy();
     // Becomes the copy that later ones reach. False when another copy won the race (it has then
-    // been asked to come to the front).
+    // been asked to come to the front). True also when no socket can be had: the assistant
+    // still runs, only later copies cannot find it.
     bool claim();
     // Stops being the copy that later ones reach.
     void release();
@@ -30,34 +40,45 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    // Closes its descriptor when it goes.
-    class Descriptor {
-    public:
-        explicit Descriptor(int fd = -1) : m_fd(fd) {}
-        ~Descriptor() { reset(); }
-        Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
-        Descriptor& operator=(Descriptor&& other) noexcept;
-        int get() const { return m_fd; }
-        int release();
-        void reset();
-
-    private:
-        int m_fd;
+    // Disabled at once (the descriptor may close right after), deleted once control is back in
+    // the event loop: it may be the very notifier whose signal is running.
+    struct NotifierDeleter {
+        void operator()(QSocketNotifier* notifier) const;
     };
+    using Notifier = std::unique_ptr<QSocketNotifier, NotifierDeleter>;
 
     // A connected later copy; its notifier goes before its descriptor is closed.
     struct Client {
+        quint64 serial = 0;
         Descriptor fd;
-        std::unique_ptr<QSocketNotifier> notifier;
+        Notifier notifier;
+        QDeadlineTimer deadline;
         QByteArray received;
     };
 
+    // What came of trying the running copy: nobody listens (refused, or gone), it could not be
+    // told, or a copy is there and answered or not.
+    enum class Reach { nobody, unknown, answered, unanswered };
+    enum class Found { nothing, ourSocket, somethingElse };
+
+    Found lookAtSocketPath() const;
+    Reach reachRunningCopy() const;
     bool listen();
     void onConnection();
-    void onClientReadable(int fd);
+    // Takes one waiting connection; false when there is none to take now.
+    bool acceptClient();
+    void onClientReadable(int fd, quint64 serial);
+    void dropIdleClients();
+    void scheduleIdleCheck();
 
-    QByteArray m_path;
+    RuntimeFolder m_folder;
     Descriptor m_server;
-    std::unique_ptr<QSocketNotifier> m_serverNotifier;
+    Notifier m_serverNotifier;
+    // The socket this copy bound, so that release() removes only that one.
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
     std::map<int, Client> m_clients; // by descriptor
+    quint64 m_nextSerial = 1;
+    QTimer m_idleCheck;
+    QTimer m_acceptPause;
 };

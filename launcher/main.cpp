@@ -2,9 +2,13 @@
 // has drawn its first frame, and the application library data/app.so running inside it.
 #include "FontConfigWarmUp.h"
 #include "LauncherWindow.h"
+#include "RuntimeFolder.h"
 #include "SingleInstance.h"
 #include "StartFailure.h"
 #include "WindowMetrics.h"
+#ifdef HEZHANG_WIDGET_PROBE
+#include "WidgetProbe.h"
+#endif
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,11 +58,17 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+    // The environment changes before any thread reads it.
+    RuntimeFolder runtimeFolder = RuntimeFolder::locate();
+    runtimeFolder.useForSession();
     FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     fontConfig.wait();
+#ifdef HEZHANG_WIDGET_PROBE
+    WidgetProbe widgetProbe;
+#endif
 
-    SingleInstance instance;
+    SingleInstance instance(std::move(runtimeFolder));
     if (instance.activateRunningCopy() || !instance.claim()) {
         return 0; // the running copy has come to the front
     }

@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev qcoro-qt6-dev
     libbenchmark-dev
     adb
-    fonts-noto-cjk xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
+    fonts-noto-cjk xvfb xauth xdotool x11-utils imagemagick librsvg2-bin dbus-x11
     clang-format python3 ccache
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine icoutils
     nsis dpkg-dev lintian desktop-file-utils android-sdk-platform-tools-common

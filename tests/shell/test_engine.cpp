@@ -42,7 +42,7 @@ HezhangEngineRef createEngine(const QByteArray& library, const char* entrypoint 
                               const char* assets = "/nonexistent/assets") {
     HezhangEngineProperties properties{};
     properties.assets_path = assets;
-    properties.icu_data_path = "/nonexistent/icudtl.dat"; // only recorded: missing is fine
+    properties.icu_data_path = "/nonexistent/icudtl.dat"; // unused: missing is fine
     properties.aot_library_path = library.constData();
     properties.entrypoint = entrypoint;
     properties.entrypoint_argc = int(argv.size());

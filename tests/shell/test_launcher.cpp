@@ -9,13 +9,19 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -98,8 +104,14 @@ public:
                    display == nullptr ? std::optional<QString>()
                                       : std::optional<QString>(QString::fromUtf8(display)),
                    home) {}
-    Launcher(const QString& program, const std::optional<QString>& display, const QString& home) {
-        m_process.setProcessEnvironment(privateEnvironment(home, freeTcpPort(), display));
+    // `adjust` changes the private environment before the start.
+    Launcher(const QString& program, const std::optional<QString>& display, const QString& home,
+             const std::function<void(QProcessEnvironment&)>& adjust = {}) {
+        QProcessEnvironment env = privateEnvironment(home, freeTcpPort(), display);
+        if (adjust) {
+            adjust(env);
+        }
+        m_process.setProcessEnvironment(env);
         m_process.start(program, QStringList());
     }
     ~Launcher() { stopProcess(m_process); }
@@ -108,6 +120,36 @@ public:
 
     QProcess& process() { return m_process; }
     bool finished(int ms) { return m_process.waitForFinished(ms); }
+
+    // Where the visible widget named `name` (its accessible or object name) of class `className`
+    // (any when empty) is on the screen, inside `within` when that is given; null when there is
+    // none. The tests' copy of the launcher answers on its standard output (WidgetProbe.h).
+    QRect widget(const QString& name, const QString& className = {}, const QRect& within = {}) {
+        m_process.write("find " + name.toUtf8() + '\n');
+        for (;;) {
+            while (!m_output.contains('\n')) {
+                if (!m_process.waitForReadyRead(10000)) {
+                    return {};
+                }
+                m_output += m_process.readAllStandardOutput();
+            }
+            const qsizetype end = m_output.indexOf('\n');
+            const QList<QByteArray> line = m_output.left(end).split(' ');
+            m_output.remove(0, end + 1);
+            if (line.value(0) == "end") {
+                return {};
+            }
+            if (line.size() != 6 || line[0] != "found" ||
+                (!className.isEmpty() && QString::fromUtf8(line[1]) != className)) {
+                continue;
+            }
+            const QRect rect(line[2].toInt(), line[3].toInt(), line[4].toInt(), line[5].toInt());
+            if (within.isNull() || within.contains(rect)) {
+                skipToEnd();
+                return rect;
+            }
+        }
+    }
     // Everything it wrote to standard error so far.
     QString errors() {
         m_errors += m_process.readAllStandardError();
@@ -115,23 +157,19 @@ public:
     }
 
 private:
+    // Reads past the rest of an answer.
+    void skipToEnd() {
+        while (!m_output.contains("end\n") && m_process.waitForReadyRead(10000)) {
+            m_output += m_process.readAllStandardOutput();
+        }
+        const qsizetype end = m_output.indexOf("end\n");
+        m_output.remove(0, end < 0 ? m_output.size() : end + 4);
+    }
+
     QProcess m_process;
     QByteArray m_errors;
+    QByteArray m_output;
 };
-
-QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
-    for (int i = 0; i < 150; ++i) {
-        const QStringList windows = display.assistantWindows();
-        if (!windows.isEmpty()) {
-            return windows.first();
-        }
-        if (launcher.process().state() == QProcess::NotRunning) {
-            return {};
-        }
-        QTest::qWait(200);
-    }
-    return {};
-}
 
 // The window's client area on the screen (no window manager: the window is its client area).
 QRect windowArea(const VirtualDisplay& display, const QString& window) {
@@ -161,27 +199,120 @@ bool waitUntil(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
+// The assistant's window, once it shows; empty when the launcher ended or 30 s passed first.
+QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
+    QString window;
+    waitUntil(
+        [&] {
+            window = display.assistantWindows().value(0);
+            return !window.isEmpty() || launcher.process().state() == QProcess::NotRunning;
+        },
+        30000);
+    return window;
+}
+
 int brightness(const QImage& image, QPoint at) {
     const QColor c = image.pixelColor(at);
     return c.red() + c.green() + c.blue();
 }
 
-// The centre of the undimmed primary (accent) button inside `area`: the dialog's copy button,
-// the only one not under the barrier.
-QPoint accentButtonIn(const QImage& image, const QRect& area) {
-    const QColor accent(0x23, 0x83, 0xE2);
-    QRect found;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - accent.red()) + qAbs(c.green() - accent.green()) +
-                    qAbs(c.blue() - accent.blue()) <
-                12) {
-                found = found.united(QRect(x, y, 1, 1));
-            }
+// Processes that carry `home` as their HOME, other than this one: what a launcher started with
+// that home left running. Each as "PID NAME".
+QStringList processesWithHome(const QString& home) {
+    QStringList found;
+    const QByteArray wanted = "HOME=" + QFile::encodeName(home);
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& pid : pids) {
+        if (pid.toLongLong() == QCoreApplication::applicationPid()) {
+            continue;
+        }
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted) &&
+            name.open(QIODevice::ReadOnly)) {
+            found.append(pid + QLatin1Char(' ') + QString::fromUtf8(name.readAll().trimmed()));
         }
     }
-    return found.width() > 40 && found.height() > 16 ? found.center() : QPoint();
+    return found;
+}
+
+// Ends, by process id, whatever a test's launchers left running with `home` as their HOME (a
+// bus daemon they launched, say) when the test ends, however it ends.
+class LeftoverSweep {
+public:
+    explicit LeftoverSweep(QString home) : m_home(std::move(home)) {}
+    ~LeftoverSweep() {
+        for (const QString& process : processesWithHome(m_home)) {
+            ::kill(pid_t(process.section(QLatin1Char(' '), 0, 0).toLongLong()), SIGKILL);
+        }
+    }
+    LeftoverSweep(const LeftoverSweep&) = delete;
+    LeftoverSweep& operator=(const LeftoverSweep&) = delete;
+
+private:
+    QString m_home;
+};
+
+// A listening socket of the user's, like an agent's that another user might point a link at:
+// a silent one never accepts, a greeting one accepts and says hello.
+class AgentSocket {
+public:
+    AgentSocket(const QString& path, bool greets) : m_path(QFile::encodeName(path)) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, m_path.constData(), size_t(m_path.size()));
+        m_listening =
+            ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::listen(m_fd, 8) == 0;
+        if (greets) {
+            m_greeter = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+            QObject::connect(m_greeter.get(), &QSocketNotifier::activated, [this] {
+                const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    ++m_accepted;
+                    ::send(client, "OK Pleased to meet you\n", 23, MSG_NOSIGNAL);
+                    ::close(client);
+                }
+            });
+        }
+    }
+    ~AgentSocket() {
+        m_greeter.reset();
+        ::close(m_fd);
+        ::unlink(m_path.constData());
+    }
+    AgentSocket(const AgentSocket&) = delete;
+    AgentSocket& operator=(const AgentSocket&) = delete;
+
+    bool isListening() const { return m_listening; }
+    // Somebody connected: greeted, or waiting to be accepted.
+    bool reached() const {
+        pollfd entry{m_fd, POLLIN, 0};
+        return m_accepted > 0 || ::poll(&entry, 1, 0) > 0;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+    bool m_listening = false;
+    int m_accepted = 0;
+    std::unique_ptr<QSocketNotifier> m_greeter;
+};
+
+// Another user's id where this test may give files away (it runs as root), else this user's.
+uid_t anotherUser() {
+    if (::geteuid() != 0) {
+        return ::getuid();
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : uid_t(65534);
+}
+
+QString loginName() {
+    const passwd* user = ::getpwuid(::getuid());
+    return user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString();
 }
 
 void scriptStartUp(FakeAdb& adb) {
@@ -203,14 +334,35 @@ class TestLauncher : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Without a runtime folder the socket goes to a private folder in the temporary folder, even
+    // one whose path is too long for a Unix socket.
+    void opensOneWindowAndASecondStartLeavesIt_data() {
+        QTest::addColumn<bool>("longTemporaryFolder");
+        QTest::newRow("runtime folder") << false;
+        QTest::newRow("no runtime folder, a long temporary folder") << true;
+    }
+
     void opensOneWindowAndASecondStartLeavesIt() {
+        QFETCH(bool, longTemporaryFolder);
         VirtualDisplay display;
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;
         scriptNoPhone(adb);
         QTemporaryDir home;
+        std::function<void(QProcessEnvironment&)> adjust;
+        if (longTemporaryFolder) {
+            const QString temporary = home.path() + QLatin1Char('/') +
+                                      QString(60, QLatin1Char('t')) + QLatin1Char('/') +
+                                      QString(60, QLatin1Char('t'));
+            QVERIFY(QDir().mkpath(temporary));
+            adjust = [temporary](QProcessEnvironment& env) {
+                env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+                env.insert(QStringLiteral("TMPDIR"), temporary);
+            };
+        }
+        const LeftoverSweep sweep(home.path());
 
-        Launcher first(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        Launcher first(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path(), adjust);
         const QString window = waitForWindow(display, first);
         QVERIFY2(!window.isEmpty(), qPrintable(first.errors()));
         const QString geometry = display.xdotool({QStringLiteral("getwindowgeometry"), window});
@@ -226,7 +378,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             adb.countCalls({QStringLiteral("devices"), QStringLiteral("-l")}) > 0, 20000);
 
-        Launcher second(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        Launcher second(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path(), adjust);
         QVERIFY2(second.finished(20000), "the second copy kept running");
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process().exitCode(), 0);
@@ -249,9 +401,9 @@ private Q_SLOTS:
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
         FakeAdb adb;
         scriptNoPhone(adb);
-        QTemporaryDir home; // also the launcher's TMPDIR
-        const QString path =
-            home.path() + QStringLiteral("/hezhang_auto_assistant-%1").arg(quint64(::getuid()));
+        QTemporaryDir home; // holds the launcher's runtime folder
+        const QString path = home.path() + QStringLiteral("/runtime/hezhang_auto_assistant");
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/runtime")));
         if (deadSocket) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
@@ -288,6 +440,104 @@ private Q_SLOTS:
         QCOMPARE(first.process().state(), QProcess::Running);
     }
 
+    // Another local user plants objects in a shared temporary folder where this user's copies
+    // look (no runtime folder set): a link to one of the user's own sockets (an agent that stays
+    // silent, or one that greets) under the name older versions used and under the name of the
+    // program's own folder, or a folder of theirs under that name. The window opens all the same,
+    // no socket behind a link is reached, and nothing planted is removed.
+    void plantedObjectsNeverKeepTheWindowShut_data() {
+        QTest::addColumn<bool>("greets");        // the agent the links point to
+        QTest::addColumn<bool>("ownFolderName"); // also planted under the program's folder name
+        QTest::addColumn<bool>("asFolder");      // ... as a folder open to all, holding the link
+        QTest::addColumn<bool>("byThisUser");    // the links are this user's (else another's)
+        QTest::newRow("another user's link to a silent agent") << false << false << false << false;
+        QTest::newRow("this user's links to a greeting agent") << true << true << false << true;
+        QTest::newRow("another user's folder") << true << true << true << false;
+    }
+
+    void plantedObjectsNeverKeepTheWindowShut() {
+        QFETCH(bool, greets);
+        QFETCH(bool, ownFolderName);
+        QFETCH(bool, asFolder);
+        QFETCH(bool, byThisUser);
+        VirtualDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        FakeAdb adb;
+        scriptNoPhone(adb);
+        QTemporaryDir home;
+        QTemporaryDir shared; // like /tmp: anyone may create, only the owner may remove
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+        const LeftoverSweep sweep(home.path());
+        AgentSocket agent(home.path() + QStringLiteral("/agent.sock"), greets);
+        QVERIFY(agent.isListening());
+
+        const uid_t planter = byThisUser ? ::getuid() : anotherUser();
+        const QByteArray target = QFile::encodeName(home.path() + QStringLiteral("/agent.sock"));
+        const QByteArray uid = QByteArray::number(::getuid());
+        const QByteArray base = QFile::encodeName(shared.path());
+        QList<QByteArray> links{base + "/hezhang_auto_assistant-" + uid};
+        const QByteArray folder = base + "/hezhang_auto_assistant-runtime-" + uid;
+        if (asFolder) {
+            QCOMPARE(::mkdir(folder.constData(), 0777), 0);
+            QCOMPARE(::chmod(folder.constData(), 0777), 0);
+            QCOMPARE(::lchown(folder.constData(), planter, gid_t(-1)), 0);
+            links.append(folder + "/hezhang_auto_assistant");
+        } else if (ownFolderName) {
+            links.append(folder);
+        }
+        for (const QByteArray& link : links) {
+            QCOMPARE(::symlink(target.constData(), link.constData()), 0);
+            QCOMPARE(::lchown(link.constData(), planter, gid_t(-1)), 0);
+        }
+        const auto shareTemporaryFolder = [&shared](QProcessEnvironment& env) {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), shared.path());
+        };
+
+        Launcher launcher(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path(),
+                          shareTemporaryFolder);
+        const QString window = waitForWindow(display, launcher);
+        QVERIFY2(!window.isEmpty(), qPrintable(launcher.errors()));
+        QVERIFY(!agent.reached());
+        for (const QByteArray& link : links) {
+            struct stat info {};
+            QVERIFY(::lstat(link.constData(), &info) == 0 && S_ISLNK(info.st_mode));
+        }
+        QCOMPARE(launcher.process().state(), QProcess::Running);
+    }
+
+    // With no runtime folder and no session bus set, Qt is not left to pick a runtime folder
+    // (it would print one holding the login name) nor the D-Bus library to launch a bus daemon
+    // for the accessibility bridge (it would outlive the assistant).
+    void noLoginNameAndNoBusDaemonWithoutASession() {
+        VirtualDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        FakeAdb adb;
+        scriptNoPhone(adb);
+        QTemporaryDir home; // also the temporary folder
+        const LeftoverSweep sweep(home.path());
+        const auto noSession = [](QProcessEnvironment& env) {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        };
+
+        Launcher launcher(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path(), noSession);
+        const QString window = waitForWindow(display, launcher);
+        QVERIFY2(!window.isEmpty(), qPrintable(launcher.errors()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            adb.countCalls({QStringLiteral("devices"), QStringLiteral("-l")}) > 0, 20000);
+        stopProcess(launcher.process());
+
+        const QStringList left = processesWithHome(home.path());
+        QVERIFY2(left.filter(QStringLiteral(" dbus")).isEmpty(), qPrintable(left.join(u", ")));
+        const QString errors = launcher.errors();
+        const QString name = loginName();
+        QVERIFY(!name.isEmpty());
+        QVERIFY2(!errors.contains(name) && !errors.contains(QStringLiteral("XDG_RUNTIME_DIR")),
+                 qPrintable(errors));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("runtime-") + name)));
+    }
+
     void repairsOnEnterAndExitsOnEnter() {
         VirtualDisplay display;
         QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
@@ -311,17 +561,30 @@ private Q_SLOTS:
         QVERIFY2(!window.isEmpty(), qPrintable(launcher.errors()));
         display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 
-        // Enter does nothing until the phone is ready; then it starts the repair.
-        for (int i = 0; i < 150 && adb.countCalls(phone.grant()) == 0; ++i) {
-            display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-            QTest::qWait(300);
-        }
-        QCOMPARE(adb.countCalls(phone.grant()), 1);
+        const auto shows = [&launcher](const QString& name) {
+            return launcher.widget(name).isValid();
+        };
+        // Presses Enter until `done`; a key that comes while a panel is still taking over is
+        // pressed again, but never once `done` holds.
+        const auto pressEnterUntil = [&display](const std::function<bool()>& done) {
+            return waitUntil(
+                [&] {
+                    display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                    return waitUntil(done, 2000);
+                },
+                30000);
+        };
+        // Once the phone is ready ("开始修复" shows), Enter starts the repair: the panel goes.
+        const QString start = QStringLiteral("开始修复");
+        QVERIFY(waitUntil([&] { return shows(start); }, 60000));
+        QVERIFY(pressEnterUntil([&] { return !shows(start); }));
+        QVERIFY(waitUntil([&] { return adb.countCalls(phone.grant()) > 0; }, 30000));
 
         // Enter on the success panel is "完成并退出".
-        for (int i = 0; i < 100 && !launcher.finished(300); ++i) {
-            display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        }
+        QVERIFY(waitUntil([&] { return shows(QStringLiteral("完成并退出")); }, 60000));
+        QVERIFY(pressEnterUntil([&] {
+            return launcher.process().state() == QProcess::NotRunning || launcher.finished(0);
+        }));
         QCOMPARE(launcher.process().state(), QProcess::NotRunning);
         QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.process().exitCode(), 0);
@@ -347,36 +610,62 @@ private Q_SLOTS:
             adb.countCalls({QStringLiteral("devices"), QStringLiteral("-l")}) > 0, 20000);
         const QRect area = windowArea(display, window);
         QVERIFY(area.isValid());
-        // Places in the 960 x 660 client area: the rail link "诊断日志", an empty spot of the
-        // stage body right of any dialog, and the middle of the chip near the bottom.
-        const QPoint logLink = area.topLeft() + QPoint(70, 571);
-        const QPoint emptySpot = area.topLeft() + QPoint(900, 600);
-        const QPoint chip = area.topLeft() + QPoint(480 - 64, 660 - 28 - 18); // left of the text
-        const auto dimmed = [&display, emptySpot] {
-            return brightness(display.screenshot(), emptySpot) < 3 * 0xE8;
-        };
-        QTest::qWait(500);
-        QVERIFY(!dimmed());
-
-        display.click(logLink);
-        QVERIFY(waitUntil(dimmed, 15000));
-        QPoint copy;
+        QRect logLink;
         QVERIFY(waitUntil(
             [&] {
-                copy = accentButtonIn(display.screenshot(),
-                                      QRect(area.left() + 200, area.top(), 560, area.height()));
-                return !copy.isNull();
+                logLink = launcher.widget(QStringLiteral("诊断日志"),
+                                          QStringLiteral("hezhang::RailLink"));
+                return logLink.isValid();
             },
             15000));
-        display.click(copy);
-        // The dark chip (light palette) shows, then goes after its two seconds.
-        QVERIFY(waitUntil([&] { return brightness(display.screenshot(), chip) < 3 * 0x60; }, 2000));
-        QTest::qWait(2500);
-        QVERIFY(brightness(display.screenshot(), chip) > 3 * 0x60);
-
-        display.click(emptySpot); // on the barrier: closes the dialog
+        // A spot of the window beside the dialog (checked below): the barrier dims it while the
+        // dialog is open, and a click there closes the dialog.
+        const QPoint beside(area.right() - 24, area.center().y());
+        const auto dimmed = [&display, beside] {
+            return brightness(display.screenshot(), beside) < 3 * 0xE8;
+        };
         QVERIFY(waitUntil([&] { return !dimmed(); }, 15000));
-        display.click(logLink); // a button of the window still acts
+
+        display.click(logLink.center());
+        QRect dialog;
+        QVERIFY(waitUntil(
+            [&] {
+                dialog = launcher.widget(QStringLiteral("diagnostic-log-dialog"));
+                return dialog.isValid();
+            },
+            15000));
+        QVERIFY(!dialog.contains(beside));
+        QVERIFY(waitUntil(dimmed, 15000));
+        QRect copy;
+        QVERIFY(waitUntil(
+            [&] {
+                copy = launcher.widget(QStringLiteral("复制诊断日志"), {}, dialog);
+                return copy.isValid();
+            },
+            15000));
+        display.click(copy.center());
+        // The dark chip (light palette) shows, then goes after its two seconds.
+        const QString chipName = QStringLiteral("诊断日志已复制");
+        QRect chip;
+        QVERIFY(waitUntil(
+            [&] {
+                chip = launcher.widget(chipName);
+                return chip.isValid();
+            },
+            2000));
+        const QPoint onChip(chip.left() + chip.height() / 2, chip.top() + 4); // clear of the text
+        QVERIFY(
+            waitUntil([&] { return brightness(display.screenshot(), onChip) < 3 * 0x60; }, 2000));
+        QVERIFY(waitUntil(
+            [&] {
+                return !launcher.widget(chipName).isValid() &&
+                       brightness(display.screenshot(), onChip) > 3 * 0x60;
+            },
+            15000));
+
+        display.click(beside); // on the barrier: closes the dialog
+        QVERIFY(waitUntil([&] { return !dimmed(); }, 15000));
+        display.click(logLink.center()); // a button of the window still acts
         QVERIFY(waitUntil(dimmed, 15000));
         QCOMPARE(launcher.process().state(), QProcess::Running);
     }

@@ -52,6 +52,7 @@ check resources check_resources
 # ---- Wine, a display and a prefix --------------------------------------------------------------
 wine_checks=(geometry_120_light geometry_144_dark geometry_96_arguments_live_theme
              single_instance_restores_minimised single_instance_any_window
+             single_instance_two_quick_starts
              missing_app_library_exits_1 app_polls_adb_under_the_host_loop
              repair_with_enter_then_exit_0 port_holder_names_itself
              usb_scan_returns_cleanly view_is_a_child_window start_failures_say_why)
@@ -196,6 +197,34 @@ check_single_instance_any_window() {
     wait_exit hold 20 >/dev/null
     expect_eq "the other window restored" "$(tr -d '\r' <"$work/hold.out" | tail -n1)" \
         "held iconic 0"
+}
+
+# Two starts back to back, the second long before the first has a window: exactly one goes on.
+# The other waits for that one's window, brings it forward and leaves with 0, opening none.
+check_single_instance_two_quick_starts() {
+    start_host quick1 "$pkg"
+    start_host quick2 "$pkg"
+    local i left="" stays=""
+    for i in $(seq 400); do
+        if [ -s "$work/quick1.exit" ]; then left=quick1 stays=quick2; break; fi
+        if [ -s "$work/quick2.exit" ]; then left=quick2 stays=quick1; break; fi
+        sleep 0.1
+    done
+    if [ -z "$left" ]; then
+        fail "both copies kept running ($(tool count))"
+        tool close >/dev/null; tool close >/dev/null
+        wait_exit quick1 20 >/dev/null; wait_exit quick2 20 >/dev/null
+        return 1
+    fi
+    host=$stays
+    expect_eq "exit code of the copy that left" "$(cat "$work/$left.exit")" 0 ||
+        { close_and_expect_0; return 1; }
+    expect_eq "windows opened by the copy that left" "$(grep -c '^open' "$work/$left.trace")" 0 ||
+        { close_and_expect_0; return 1; }
+    [[ $(tool wait-visible 40000) == hwnd* ]] || fail "the copy that stayed never showed" ||
+        { close_and_expect_0; return 1; }
+    expect_eq "windows with the title" "$(tool count)" "count 1" || { close_and_expect_0; return 1; }
+    close_and_expect_0
 }
 
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }

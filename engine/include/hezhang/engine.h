@@ -39,8 +39,8 @@ typedef struct HezhangEngineProperties {
     // prefix "assets:", so the application loads "assets:images/hezhang_auto_assistant_logo.png"
     // (and its "@2x" variant). UTF-8.
     const char* assets_path;
-    // ICU data file. Qt carries its own Unicode tables, so the engine only records the path:
-    // a missing file is not an error. UTF-8; may be NULL.
+    // ICU data file. Accepted and unused: Qt carries its own Unicode tables, so the engine never
+    // reads it, and a missing file is not an error. UTF-8; may be NULL.
     const char* icu_data_path;
     // The application library (data/app.so on every platform). UTF-8.
     const char* aot_library_path;

@@ -83,6 +83,9 @@ QJsonObject deviceJson(const AdbDevice& d) {
     QJsonObject o{{QStringLiteral("serial"), maskedSerial(d.serial)},
                   {QStringLiteral("state"), stateName(d.state)},
                   {QStringLiteral("displayName"), d.displayName()},
+                  {QStringLiteral("marketName"), d.marketName.isEmpty()
+                                                     ? QJsonValue(QJsonValue::Null)
+                                                     : QJsonValue(d.marketName)},
                   {QStringLiteral("manufacturer"), d.manufacturer},
                   {QStringLiteral("model"), d.model},
                   {QStringLiteral("androidVersion"), d.androidVersion}};

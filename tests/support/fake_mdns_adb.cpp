@@ -75,7 +75,8 @@ int mdnsServices() {
             out += fields[0] + "\t" + fields[1] + (dot ? "." : "") + "\t" + fields[2] + "\n";
         }
     }
-    std::fputs(out.c_str(), stdout);
+    // adb prints the server's answer and a line break: an empty line ends the listing.
+    std::fputs((out + "\n").c_str(), stdout);
     return 0;
 }
 

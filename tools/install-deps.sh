@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev qcoro-qt6-dev
     libbenchmark-dev
     adb
+    android-libboringssl-dev libprotobuf32 libqrencode-dev zbar-tools
     fonts-noto-cjk xvfb xauth xdotool x11-utils imagemagick librsvg2-bin dbus-x11
     clang-format python3 ccache
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine icoutils

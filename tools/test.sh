@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+tools/fetch-adb34.sh # adb 34 (it pairs) for the wireless-debugging tests, into build/adb34
 # A compiler cache makes repeated runs of this script (and CI on a machine that built before) fast.
 if command -v ccache >/dev/null; then
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache

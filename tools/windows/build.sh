@@ -59,6 +59,14 @@ if [ ! -f "$qcoro/.hezhang-ready" ]; then
     dpkg-query -W -f='${Version}\n' qcoro-qt6-dev >"$qcoro/.hezhang-ready"
 fi
 
+# libqrencode (the pairing QR code), cross-built as a DLL from Debian's qrencode source.
+qrencode=$cache/qrencode-mingw
+if [ ! -f "$qrencode/.hezhang-ready" ]; then
+    say "building libqrencode for Windows from Debian's qrencode source"
+    tools/windows/build-qrencode.sh "$qrencode"
+    head -n1 "$qrencode/hezhang-qrencode-source.txt" >"$qrencode/.hezhang-ready"
+fi
+
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DHEZHANG_QT_MINGW_PREFIX="$qt"
@@ -83,7 +91,8 @@ else
 fi
 
 # ---- host, engine and application ------------------------------------------------------------
-cmake --preset windows "${toolchain[@]}" -DHEZHANG_ADB_WINDOWS_DIR="$adb_dir" >/dev/null
+cmake --preset windows "${toolchain[@]}" -DHEZHANG_ADB_WINDOWS_DIR="$adb_dir" \
+    -DHEZHANG_QRENCODE_PREFIX="$qrencode" >/dev/null
 cmake --build --preset windows
 
 # ---- package ---------------------------------------------------------------------------------
@@ -96,6 +105,7 @@ rm -rf "$pkg"
 mkdir -p "$pkg/platforms" "$pkg/styles" "$pkg/data/assets/images" "$pkg/platform-tools"
 cp "$out/bin/hezhang_auto_assistant.exe" "$out/bin/libhezhang_engine.dll" "$pkg/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "${runtime[@]}" "$pkg/"
+cp "$qrencode/bin/libqrencode.dll" "$pkg/"
 cp "$qt/plugins/platforms/qwindows.dll" "$pkg/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$pkg/styles/"
 cp "$out/bin/data/app.so" "$pkg/data/"
@@ -114,7 +124,7 @@ if [ "$test_package" = 1 ]; then
 fi
 
 # Licence notices: LICENSES\ (one file per component) and THIRD-PARTY-NOTICES.txt.
-tools/windows/notices.sh "$pkg" "$adb_dir" "$qt" "$version"
+tools/windows/notices.sh "$pkg" "$adb_dir" "$qt" "$version" "$qrencode"
 
 # The zip holds one folder, so that "extract here" does not spill files. Names as UTF-8 (the
 # archive flags them so), whatever the caller's locale.

@@ -4,7 +4,7 @@
 # THIRD-PARTY-NOTICES.txt. The texts come from this machine's Debian packages (their copyright
 # files and /usr/share/common-licenses), the ones the shipped files were built from.
 #
-#   tools/windows/notices.sh PACKAGE_DIR ADB_DIR QT_PREFIX VERSION
+#   tools/windows/notices.sh PACKAGE_DIR ADB_DIR QT_PREFIX VERSION QRENCODE_PREFIX
 #
 # ADB_DIR is the folder the adb files came from: a NOTICE.txt there (as in Android's
 # platform-tools) is used; without one, the NOTICE of Debian's adb (the same source) stands in.
@@ -14,6 +14,7 @@ pkg=${1:?usage: notices.sh PACKAGE_DIR ADB_DIR QT_PREFIX VERSION}
 adb_dir=${2:?adb folder}
 qt=${3:?Qt prefix}
 version=${4:?version}
+qrencode=${5:?libqrencode prefix (build-qrencode.sh)}
 
 die() { echo "notices: $*" >&2; exit 1; }
 licenses=/usr/share/common-licenses
@@ -22,7 +23,8 @@ for f in "$licenses/LGPL-3" "$licenses/GPL-3" "$licenses/LGPL-2.1" "$licenses/Ap
          /usr/share/doc/libqt6core6/copyright \
          /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright \
          /usr/share/doc/mingw-w64-x86-64-dev/copyright /usr/share/doc/adb/copyright \
-         /usr/share/doc/adb/NOTICE.gz; do
+         /usr/share/doc/adb/NOTICE.gz /usr/share/doc/libqrencode4/copyright \
+         "$qrencode/hezhang-qrencode-source.txt"; do
     need "$f"
 done
 
@@ -139,6 +141,36 @@ EOF
     cat "$licenses/Apache-2.0"
 } >"$out/adb.txt"
 
+# ---- libqrencode -----------------------------------------------------------------------------
+qrencode_source=$(head -n1 "$qrencode/hezhang-qrencode-source.txt")
+qrencode_origin=$(sed -n 2p "$qrencode/hezhang-qrencode-source.txt")
+[ -n "$qrencode_origin" ] || qrencode_origin="Debian's source package $qrencode_source"
+qrencode_version=${qrencode_source#* }
+qrencode_upstream=${qrencode_version%%-*}
+{
+    cat <<EOF
+libqrencode $qrencode_upstream (libqrencode.dll)
+
+Copyright (C) 2006-2017 Kentaro Fukuchi, and the others named in the copyright file below.
+
+This library is used under the GNU Lesser General Public License version 2.1 or later
+(LGPL-2.1-or-later), whose text follows below. The program loads it as a separate DLL: you may
+replace it with your own build of libqrencode 4.
+
+Source code
+  The library was built, unchanged, from
+  $qrencode_origin
+  (Debian 12: "apt-get source qrencode=$qrencode_version"; also at
+  https://snapshot.debian.org/package/qrencode/$qrencode_version/ and
+  https://fukuchi.org/works/qrencode/), cross-compiled for 64-bit Windows with Debian's
+  MinGW-w64 (CMake, BUILD_SHARED_LIBS=ON, WITH_TOOLS=OFF).
+EOF
+    section "Debian's copyright file of libqrencode4"
+    cat /usr/share/doc/libqrencode4/copyright
+    section "GNU Lesser General Public License, version 2.1"
+    cat "$licenses/LGPL-2.1"
+} >"$out/libqrencode.txt"
+
 # ---- the short overview --------------------------------------------------------------------------
 cat >"$pkg/THIRD-PARTY-NOTICES.txt" <<EOF
 禾账 Ridi 助手 $version: third-party software
@@ -154,6 +186,8 @@ its copyright notices, the full licence texts and where its source code is.
   libwinpthread-1.dll: MIT and BSD-3-Clause
 - Android Debug Bridge: Apache-2.0, see LICENSES\\adb.txt
   platform-tools\\adb.exe, AdbWinApi.dll, AdbWinUsbApi.dll
+- libqrencode $qrencode_upstream: LGPL-2.1-or-later, see LICENSES\\libqrencode.txt
+  libqrencode.dll
 
 The program's icon and logo are Corvanta's own work. No font is shipped: the program uses the
 fonts of Windows. The setup program and uninstall.exe are made with NSIS (zlib/libpng licence).

@@ -65,7 +65,10 @@ check_licence_notices() {
                  "Qt.txt|no-dynamicgl.diff" "Qt.txt|wintab.h" \
                  "MinGW-w64-runtime.txt|GCC RUNTIME LIBRARY EXCEPTION" \
                  "MinGW-w64-runtime.txt|winpthreads" "adb.txt|Apache License" \
-                 "adb.txt|NOTICE" "adb.txt|The Android Open Source Project"; do
+                 "adb.txt|NOTICE" "adb.txt|The Android Open Source Project" \
+                 "libqrencode.txt|GNU LESSER GENERAL PUBLIC LICENSE" \
+                 "libqrencode.txt|Version 2.1, February 1999" \
+                 "libqrencode.txt|apt-get source qrencode=" "libqrencode.txt|Kentaro Fukuchi"; do
         file=${entry%%|*}
         marker=${entry#*|}
         grep -qF -- "$marker" "$pkg/LICENSES/$file" 2>/dev/null ||

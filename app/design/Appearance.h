@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/Palette.h"
+#include "design/Brightness.h"
 
 #include <QObject>
 

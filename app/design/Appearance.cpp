@@ -1,36 +1,13 @@
 #include "design/Appearance.h"
 
+#include "design/AppearancePlatform.h"
+
+#include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QPalette>
+#include <QTimer>
 #include <QWidget>
 
-#include <QTimer>
-
-#ifdef Q_OS_WIN
-#include <QAbstractNativeEventFilter>
-#include <QSettings>
-#include <qt_windows.h>
-#endif
-
 namespace hezhang {
-
-#ifdef Q_OS_WIN
-namespace {
-// WM_SETTINGCHANGE comes with "ImmersiveColorSet" for light/dark and with
-// SPI_SETCLIENTAREAANIMATION for the animations switch; any of them asks for one re-read.
-class SettingChangeFilter : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType == "windows_generic_MSG" &&
-            static_cast<const MSG*>(message)->message == WM_SETTINGCHANGE) {
-            Appearance::instance().requestRefresh();
-        }
-        return false;
-    }
-};
-} // namespace
-#endif
 
 Appearance& Appearance::instance() {
     static Appearance* appearance = new Appearance; // lives as long as the process
@@ -38,14 +15,11 @@ Appearance& Appearance::instance() {
 }
 
 Appearance::Appearance() {
-    m_platform = readPlatformBrightness();
-    m_platformAnimations = readPlatformAnimationsEnabled();
+    m_platform = platform::readBrightness();
+    m_platformAnimations = platform::readAnimationsEnabled();
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->installEventFilter(this);
-#ifdef Q_OS_WIN
-        static SettingChangeFilter settingChanges; // lives as long as the process
-        QCoreApplication::instance()->installNativeEventFilter(&settingChanges);
-#endif
+        platform::watchSettingChanges([this] { requestRefresh(); });
     }
 }
 
@@ -77,8 +51,8 @@ void Appearance::refresh() {
     const auto brightnessBefore = brightness();
     const bool animationsBefore = animationsEnabled();
     ++m_platformReads;
-    m_platform = readPlatformBrightness();
-    m_platformAnimations = readPlatformAnimationsEnabled();
+    m_platform = platform::readBrightness();
+    m_platformAnimations = platform::readAnimationsEnabled();
     if (brightness() != brightnessBefore || animationsEnabled() != animationsBefore) {
         Q_EMIT changed();
     }
@@ -103,41 +77,6 @@ bool Appearance::eventFilter(QObject* watched, QEvent* event) {
         requestRefresh();
     }
     return QObject::eventFilter(watched, event);
-}
-
-std::optional<Brightness> Appearance::readPlatformBrightness() {
-#ifdef Q_OS_WIN
-    // The same value the title bar follows.
-    const QSettings personalize(
-        QStringLiteral(
-            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
-        QSettings::NativeFormat);
-    const QVariant value = personalize.value(QStringLiteral("AppsUseLightTheme"));
-    if (!value.isValid()) {
-        return std::nullopt;
-    }
-    return value.toInt() == 0 ? Brightness::dark : Brightness::light;
-#else
-    // Qt 6.4 has no colour-scheme query; the theme's window colour tells it.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-        return std::nullopt;
-    }
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return window.lightnessF() < 0.5 ? Brightness::dark : Brightness::light;
-#endif
-}
-
-bool Appearance::readPlatformAnimationsEnabled() {
-#ifdef Q_OS_WIN
-    // "Show animations in Windows" in the accessibility settings.
-    BOOL enabled = TRUE;
-    if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &enabled, 0) == 0) {
-        return true;
-    }
-    return enabled != FALSE;
-#else
-    return true;
-#endif
 }
 
 void followAppearance(QWidget* widget) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design/Palette.h"
+#include "design/Brightness.h"
 
 #include <QObject>
 
@@ -46,8 +46,6 @@ protected:
 
 private:
     Appearance();
-    static std::optional<Brightness> readPlatformBrightness();
-    static bool readPlatformAnimationsEnabled();
 
     std::optional<Brightness> m_platform;
     std::optional<Brightness> m_forced;

@@ -28,11 +28,15 @@ QFont numberFont() {
 qreal centredBaseline(const QFontMetricsF& metrics, qreal cy) {
     return cy + (metrics.ascent() - metrics.descent()) / 2;
 }
+
+QString spokenText(const ToneBadge& badge) {
+    return badge.label();
+}
 } // namespace
 
 ToneBadge::ToneBadge(const QString& label, HezhangTone tone, Glyph glyph, QWidget* parent)
     : QWidget(parent), m_label(label), m_tone(tone), m_glyph(glyph) {
-    installTextAccessibility();
+    installTextAccessible<ToneBadge, spokenText>();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     followAppearance(this);
 }

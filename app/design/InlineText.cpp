@@ -9,10 +9,18 @@
 
 namespace hezhang {
 
+namespace {
+
+QString spokenText(const InlineText& inlineText) {
+    return inlineText.text();
+}
+
+} // namespace
+
 InlineText::InlineText(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followAppearance(this);
-    installTextAccessibility();
+    installTextAccessible<InlineText, spokenText>();
 }
 
 void InlineText::setSpans(const QList<Span>& spans) {

@@ -34,7 +34,35 @@ QColor withAlpha(QColor color, qreal opacity) {
     return color;
 }
 
+// Warnings and errors are alerts, the rest plain text; the tone word says which.
+QAccessible::Role readAs(const Notice& notice) {
+    const bool alert = notice.tone() == HezhangTone::amber || notice.tone() == HezhangTone::red;
+    return alert ? QAccessible::AlertMessage : QAccessible::StaticText;
+}
+
 } // namespace
+
+QString spokenNotice(const Notice& notice) {
+    QString word;
+    switch (notice.tone()) {
+    case HezhangTone::red:
+        word = QStringLiteral("错误");
+        break;
+    case HezhangTone::amber:
+        word = QStringLiteral("注意");
+        break;
+    default:
+        word = QStringLiteral("提示");
+        break;
+    }
+    QStringList parts;
+    for (const TextLabel* label : {notice.titleLabel(), notice.messageLabel()}) {
+        if (label != nullptr && !label->text().isEmpty()) {
+            parts.append(label->text());
+        }
+    }
+    return word + QStringLiteral("：") + parts.join(QLatin1Char(' '));
+}
 
 Notice::Look Notice::lookFor(const Palette& palette, HezhangTone tone, bool prominent) {
     const QColor foreground = palette.*toneForeground(tone);
@@ -62,7 +90,8 @@ Notice::Look Notice::lookFor(const Palette& palette, HezhangTone tone, bool prom
 Notice::Notice(const QString& title, const QString& message, HezhangTone tone, Glyph glyph,
                bool prominent, QWidget* parent)
     : QWidget(parent), m_tone(tone), m_prominent(prominent) {
-    installTextAccessibility();
+    // One element: its labels are not read twice.
+    installTextAccessible<Notice, spokenNotice, readAs>();
     heightForWidthPolicy(this);
     followAppearance(this);
 

@@ -50,6 +50,10 @@ private:
     TextLabel* m_message = nullptr;
 };
 
+// "提示", "注意" or "错误" by the notice's tone, then its title and message: what a screen reader
+// says for the whole notice.
+QString spokenNotice(const Notice& notice);
+
 // One row per item: a small muted dot level with the first line, then the wrapping text.
 class BulletList : public QWidget {
     Q_OBJECT

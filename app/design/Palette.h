@@ -1,12 +1,12 @@
 #pragma once
 
+#include "design/Brightness.h"
+
 #include <QColor>
 
 #include <optional>
 
 namespace hezhang {
-
-enum class Brightness { light, dark };
 
 // The colour roles of the interface. Exactly two instances exist: light() and dark().
 struct Palette {

@@ -11,13 +11,25 @@
 
 namespace hezhang {
 
+namespace {
+
+// Static text named by what it shows; a heading when the label is one.
+QString spokenText(const TextLabel& label) {
+    return label.text();
+}
+QAccessible::Role readAs(const TextLabel& label) {
+    return label.isHeading() ? QAccessible::Heading : QAccessible::StaticText;
+}
+
+} // namespace
+
 TextLabel::TextLabel(const QString& text, TextRole role, QWidget* parent)
     : QWidget(parent), m_text(text), m_role(role) {
     setFont(m_role.font());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     followAppearance(this);
-    installTextAccessibility();
+    installTextAccessible<TextLabel, spokenText, readAs>();
 }
 
 void TextLabel::changed() {

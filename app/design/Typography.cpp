@@ -1,5 +1,7 @@
 #include "design/Typography.h"
 
+#include "design/TypographyPlatform.h"
+
 namespace hezhang {
 
 namespace {
@@ -7,11 +9,7 @@ namespace {
 constexpr qreal kLogicalDpi = 96.0;
 
 QStringList familiesFor(const QString& primary) {
-    QStringList families;
-#ifdef Q_OS_LINUX
-    // The Windows families are absent here; this one gives Simplified-Chinese glyph shapes.
-    families << QStringLiteral("Noto Sans CJK SC");
-#endif
+    QStringList families = platform::platformFonts().leadingFamilies;
     families << primary << uiFontFallbacks();
     return families;
 }
@@ -33,10 +31,9 @@ QFont uiFont(qreal pixelSize, int weight) {
     // Point sizes keep fractional pixel sizes such as 11.5; Qt's logical DPI is 96.
     font.setPointSizeF(pixelSize * 72.0 / kLogicalDpi);
     font.setWeight(QFont::Weight(weight));
-#ifndef Q_OS_WIN
-    // Unhinted outlines keep fractional sizes exact and renderings identical between runs.
-    font.setHintingPreference(QFont::PreferNoHinting);
-#endif
+    if (const auto hinting = platform::platformFonts().hinting) {
+        font.setHintingPreference(*hinting);
+    }
     return font;
 }
 
@@ -44,10 +41,7 @@ QFont TextRole::font() const {
     QFont f = uiFont(size, weight);
     if (monospace) {
         QStringList families;
-        families << QStringLiteral("Consolas");
-#ifdef Q_OS_LINUX
-        families << QStringLiteral("DejaVu Sans Mono");
-#endif
+        families << QStringLiteral("Consolas") << platform::platformFonts().monospaceFamilies;
         families << familiesFor(uiFontFamily());
         f.setFamilies(families);
         f.setStyleHint(QFont::Monospace);

@@ -4,14 +4,9 @@
 #include "shell/RootComponent.h"
 
 #include <QPointer>
+#include <QtGlobal>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#if defined(_WIN32)
-#define HEZHANG_APP_EXPORT __declspec(dllexport)
-#else
-#define HEZHANG_APP_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -21,7 +16,8 @@ struct Mounted {
 
 } // namespace
 
-extern "C" HEZHANG_APP_EXPORT int hezhang_app_main(HezhangAppContext* ctx) {
+// The one symbol the engine looks up; Qt's macro spells the export for each platform.
+extern "C" Q_DECL_EXPORT int hezhang_app_main(HezhangAppContext* ctx) {
     if (ctx == nullptr || ctx->root == nullptr) {
         return 1;
     }

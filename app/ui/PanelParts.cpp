@@ -171,6 +171,35 @@ InfoRow::InfoRow(const QString& label, QWidget* parent)
     setContent(m_text);
 }
 
+DeviceCard::DeviceCard(const QList<DeviceCardRow>& rows, QWidget* parent)
+    : ListCard(parent), m_device(new DeviceInfoRow) {
+    addChild(m_device);
+    for (const DeviceCardRow& description : rows) {
+        auto* row = new InfoRow(description.label);
+        TextLabel* text = row->text();
+        text->setRole(description.role);
+        text->setWrap(description.wrap);
+        text->setMaxLines(description.maxLines);
+        text->setText(description.text);
+        if (description.badge) {
+            row->setTrailing(new ToneBadge(description.badge->label, description.badge->tone,
+                                           description.badge->glyph));
+        }
+        addChild(row);
+        m_rows.append(row);
+        m_readers.append(description.read);
+    }
+}
+
+void DeviceCard::refresh(const ScreenModel& model) {
+    m_device->setDevice(model.inspection ? std::optional(model.inspection->device) : std::nullopt);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_readers.at(i)) {
+            m_readers.at(i)(m_rows.at(i)->text(), model);
+        }
+    }
+}
+
 DevicePickerRow::DevicePickerRow(const AdbDevice& device,
                                  std::function<void(const AdbDevice&)> select, QWidget* parent)
     : ClickableRow(parent), m_text(new InlineText),

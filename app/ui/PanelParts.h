@@ -4,7 +4,11 @@
 #include "design/ClickableRow.h"
 #include "design/Glyph.h"
 #include "design/InteractiveSurface.h"
+#include "design/ListCard.h"
 #include "design/ListRow.h"
+#include "design/Palette.h"
+#include "design/Typography.h"
+#include "ui/ScreenModel.h"
 
 #include <QWidget>
 
@@ -17,7 +21,6 @@ class ExpandableSection;
 class GlyphIcon;
 class HezhangButton;
 class InlineText;
-class ListCard;
 class LogView;
 class TextLabel;
 class ToolButton;
@@ -161,5 +164,41 @@ private:
 };
 
 void setDeviceLine(InlineText* text, const std::optional<AdbDevice>& device);
+
+// A row of a DeviceCard below the device: a label, a text in a role and an optional badge at
+// its end. The text is fixed, or `read` sets it (and its role, if it must) on every refresh.
+struct DeviceCardRow {
+    struct Badge {
+        QString label;
+        HezhangTone tone;
+        Glyph glyph = Glyph::none;
+    };
+
+    QString label{};
+    QString text{};
+    std::function<void(TextLabel*, const ScreenModel&)> read{};
+    TextRole role = text::base();
+    bool wrap = false;
+    int maxLines = 0; // with `wrap`; 0 means no limit
+    std::optional<Badge> badge{};
+};
+
+// The card of the phone a panel is about: "设备" with the inspected phone first, then the
+// panel's own rows.
+class DeviceCard : public ListCard {
+    Q_OBJECT
+public:
+    explicit DeviceCard(const QList<DeviceCardRow>& rows, QWidget* parent = nullptr);
+
+    void refresh(const ScreenModel& model);
+    DeviceInfoRow* deviceRow() const { return m_device; }
+    // The rows in the order they were described, the device row not counted.
+    QList<InfoRow*> rows() const { return m_rows; }
+
+private:
+    DeviceInfoRow* m_device;
+    QList<InfoRow*> m_rows;
+    QList<std::function<void(TextLabel*, const ScreenModel&)>> m_readers;
+};
 
 } // namespace hezhang

@@ -295,21 +295,24 @@ private:
 
 // ---- phone check ---------------------------------------------------------------------------
 
-InfoRow* systemRow() {
-    auto* row = new InfoRow(QStringLiteral("系统"));
-    return row;
+TextRole versionRole() {
+    return text::monospace().withColor(&Palette::text);
 }
 
-void setSystem(InfoRow* row, const ScreenModel& model) {
-    row->text()->setText(model.inspection ? systemText(model.inspection->device)
-                                          : QStringLiteral("Android"));
+QString appVersion(const ScreenModel& model) {
+    return model.inspection ? versionText(*model.inspection) : QString();
 }
 
-std::optional<AdbDevice> inspectedDevice(const ScreenModel& model) {
-    if (model.inspection) {
-        return model.inspection->device;
-    }
-    return std::nullopt;
+// The rows the device cards are described by.
+DeviceCardRow systemRow() {
+    return {.label = QStringLiteral("系统"), .read = [](TextLabel* text, const ScreenModel& model) {
+                text->setText(model.inspection ? systemText(model.inspection->device)
+                                               : QStringLiteral("Android"));
+            }};
+}
+
+DeviceCardRow recoveryRow(const QString& state, const DeviceCardRow::Badge& badge) {
+    return {.label = QStringLiteral("自动恢复"), .text = state, .badge = badge};
 }
 
 class AppMissingPanel : public Panel {
@@ -319,16 +322,13 @@ public:
         addHeader()->setContent(Glyph::appMissing, HezhangTone::amber, false,
                                 QStringLiteral("请先在手机上安装禾账"),
                                 QStringLiteral("手机已经连接成功，但没有检测到禾账 App。"));
-        auto* card = new ListCard;
-        m_device = new DeviceInfoRow;
-        m_system = systemRow();
-        auto* app = new InfoRow(QStringLiteral("禾账"));
-        app->text()->setText(QStringLiteral("没有检测到禾账"));
-        app->setTrailing(new ToneBadge(QStringLiteral("未安装"), HezhangTone::amber));
-        card->addChild(m_device);
-        card->addChild(m_system);
-        card->addChild(app);
-        add(card);
+        m_card = new DeviceCard({
+            systemRow(),
+            {.label = QStringLiteral("禾账"),
+             .text = QStringLiteral("没有检测到禾账"),
+             .badge = {{QStringLiteral("未安装"), HezhangTone::amber}}},
+        });
+        add(m_card);
         add(new Notice(QString(),
                        QStringLiteral("请先在手机应用商店或禾账官网安装禾账。安装完成后，点击下方"
                                       "“安装好了，重新检测”继续，无需重新打开助手。"),
@@ -337,21 +337,15 @@ public:
         add(m_actions);
     }
     void refresh(const ScreenModel& model) override {
-        m_device->setDevice(inspectedDevice(model));
-        setSystem(m_system, model);
+        m_card->refresh(model);
         m_actions->setPrimary(QStringLiteral("安装好了，重新检测"),
                               operation(model, m_commands->detect), kEnter);
     }
 
 private:
-    DeviceInfoRow* m_device;
-    InfoRow* m_system;
+    DeviceCard* m_card;
     ActionRow* m_actions;
 };
-
-TextRole versionRole() {
-    return text::monospace().withColor(&Palette::text);
-}
 
 class AppUpdatePanel : public Panel {
 public:
@@ -360,20 +354,22 @@ public:
         addHeader()->setContent(
             Glyph::update, HezhangTone::amber, false, QStringLiteral("请将禾账更新到新版本"),
             QStringLiteral("当前版本暂不支持自动恢复能力，更新后才能继续修复。"));
-        auto* card = new ListCard;
-        m_device = new DeviceInfoRow;
-        m_version = new InfoRow(QStringLiteral("当前版本"));
-        m_version->text()->setRole(versionRole());
-        m_version->text()->setWrap(true);
-        m_version->text()->setMaxLines(2);
-        m_version->setTrailing(new ToneBadge(QStringLiteral("需要更新"), HezhangTone::amber));
-        auto* minimum = new InfoRow(QStringLiteral("最低支持"));
-        minimum->text()->setRole(versionRole());
-        minimum->text()->setText(minimumVersionText());
-        card->addChild(m_device);
-        card->addChild(m_version);
-        card->addChild(minimum);
-        add(card);
+        m_card = new DeviceCard({
+            {.label = QStringLiteral("当前版本"),
+             .read =
+                 [](TextLabel* text, const ScreenModel& model) {
+                     const QString version = appVersion(model);
+                     text->setText(version.isEmpty() ? QStringLiteral("版本未知") : version);
+                 },
+             .role = versionRole(),
+             .wrap = true,
+             .maxLines = 2,
+             .badge = {{QStringLiteral("需要更新"), HezhangTone::amber}}},
+            {.label = QStringLiteral("最低支持"),
+             .text = minimumVersionText(),
+             .role = versionRole()},
+        });
+        add(m_card);
         add(new Notice(
             QString(),
             QStringLiteral("请在手机应用商店或禾账官网更新禾账，无需重新连接手机或重启本助手。"),
@@ -382,16 +378,13 @@ public:
         add(m_actions);
     }
     void refresh(const ScreenModel& model) override {
-        m_device->setDevice(inspectedDevice(model));
-        const QString version = model.inspection ? versionText(*model.inspection) : QString();
-        m_version->text()->setText(version.isEmpty() ? QStringLiteral("版本未知") : version);
+        m_card->refresh(model);
         m_actions->setPrimary(QStringLiteral("更新好了，重新检测"),
                               operation(model, m_commands->detect), kEnter);
     }
 
 private:
-    DeviceInfoRow* m_device;
-    InfoRow* m_version;
+    DeviceCard* m_card;
     ActionRow* m_actions;
 };
 
@@ -401,20 +394,20 @@ public:
         addHeader()->setContent(
             Glyph::phone, HezhangTone::blue, false, QStringLiteral("手机已连接，可以开始修复"),
             QStringLiteral("修复会为禾账开启自动恢复能力，通常几秒钟即可完成。"));
-        auto* card = new ListCard;
-        m_device = new DeviceInfoRow;
-        m_system = systemRow();
-        m_app = new InfoRow(QStringLiteral("禾账"));
-        m_app->setTrailing(
-            new ToneBadge(QStringLiteral("满足要求"), HezhangTone::green, Glyph::check));
-        auto* recovery = new InfoRow(QStringLiteral("自动恢复"));
-        recovery->text()->setText(QStringLiteral("尚未开启"));
-        recovery->setTrailing(new ToneBadge(QStringLiteral("待修复"), HezhangTone::neutral));
-        card->addChild(m_device);
-        card->addChild(m_system);
-        card->addChild(m_app);
-        card->addChild(recovery);
-        add(card);
+        m_card = new DeviceCard({
+            systemRow(),
+            {.label = QStringLiteral("禾账"),
+             .read =
+                 [](TextLabel* text, const ScreenModel& model) {
+                     const QString version = appVersion(model);
+                     text->setRole(version.isEmpty() ? text::base() : versionRole());
+                     text->setText(version.isEmpty() ? QStringLiteral("已安装") : version);
+                 },
+             .badge = {{QStringLiteral("满足要求"), HezhangTone::green, Glyph::check}}},
+            recoveryRow(QStringLiteral("尚未开启"),
+                        {QStringLiteral("待修复"), HezhangTone::neutral}),
+        });
+        add(m_card);
         // The repair stays allowed: the switch may have been turned on since the inspection.
         m_switchWarning =
             new Notice(QString(), kSecuritySwitchWarning, HezhangTone::amber, Glyph::warning);
@@ -427,11 +420,7 @@ public:
         add(m_actions);
     }
     void refresh(const ScreenModel& model) override {
-        m_device->setDevice(inspectedDevice(model));
-        setSystem(m_system, model);
-        const QString version = model.inspection ? versionText(*model.inspection) : QString();
-        m_app->text()->setRole(version.isEmpty() ? text::base() : versionRole());
-        m_app->text()->setText(version.isEmpty() ? QStringLiteral("已安装") : version);
+        m_card->refresh(model);
         m_switchWarning->setVisible(warnsOfSecuritySwitch(model));
         m_actions->setPrimary(QStringLiteral("开始修复"), operation(model, m_commands->startRepair),
                               kEnter);
@@ -439,9 +428,7 @@ public:
     }
 
 private:
-    DeviceInfoRow* m_device;
-    InfoRow* m_system;
-    InfoRow* m_app;
+    DeviceCard* m_card;
     Notice* m_switchWarning;
     ActionRow* m_actions;
 };
@@ -481,19 +468,14 @@ public:
             before ? QStringLiteral("这台手机已经完成修复，无需重复操作。")
                    : QStringLiteral("修复已完成，授权状态已经过验证。之后无障碍服务被系统关闭时，"
                                     "禾账会尝试自动恢复。"));
-        auto* card = new ListCard;
-        m_device = new DeviceInfoRow;
-        auto* recovery = new InfoRow(QStringLiteral("自动恢复"));
-        recovery->text()->setText(QStringLiteral("已开启"));
-        recovery->setTrailing(
-            new ToneBadge(QStringLiteral("已验证"), HezhangTone::green, Glyph::check));
-        auto* confirm = new InfoRow(QStringLiteral("在禾账中确认"));
-        confirm->text()->setWrap(true);
-        confirm->text()->setText(QStringLiteral("设置 → 自动记账 → 高级修复，显示“已授权”"));
-        card->addChild(m_device);
-        card->addChild(recovery);
-        card->addChild(confirm);
-        add(card);
+        m_card = new DeviceCard({
+            recoveryRow(QStringLiteral("已开启"),
+                        {QStringLiteral("已验证"), HezhangTone::green, Glyph::check}),
+            {.label = QStringLiteral("在禾账中确认"),
+             .text = QStringLiteral("设置 → 自动记账 → 高级修复，显示“已授权”"),
+             .wrap = true},
+        });
+        add(m_card);
         add(new Notice(
             QStringLiteral("接下来就交给禾账哦"),
             QStringLiteral("现在可以断开手机，并关闭 USB 调试和开发者模式，已经授予的权限"
@@ -507,13 +489,13 @@ public:
         add(m_advanced);
     }
     void refresh(const ScreenModel& model) override {
-        m_device->setDevice(inspectedDevice(model));
+        m_card->refresh(model);
         m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
         m_advanced->setBusy(model.busyForUser());
     }
 
 private:
-    DeviceInfoRow* m_device;
+    DeviceCard* m_card;
     ActionRow* m_actions;
     AdvancedOptions* m_advanced;
 };

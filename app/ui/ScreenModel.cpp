@@ -2,6 +2,7 @@
 
 #include "core/AssistantController.h"
 #include "guide/BrandGuide.h"
+#include "ui/UsbAccessPlatform.h"
 
 #include <QSet>
 
@@ -181,13 +182,9 @@ QList<AdbDevice> pickableDevices(const ScreenModel& model) {
 }
 
 bool showsUsbPermissionHelp(const ScreenModel& model) {
-#ifdef Q_OS_LINUX
-    return std::any_of(model.devices.begin(), model.devices.end(),
+    return platform::usbAccessNeedsPermission() &&
+           std::any_of(model.devices.begin(), model.devices.end(),
                        [](const AdbDevice& device) { return device.lacksUsbPermission(); });
-#else
-    Q_UNUSED(model);
-    return false;
-#endif
 }
 
 bool displayNamesUnique(const QList<AdbDevice>& devices) {

@@ -113,8 +113,9 @@ private Q_SLOTS:
         QScrollBar* bar = strip.horizontalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(strip.verticalScrollBar()->maximum(), 0);
-        QWheelEvent down(QPointF(50, 20), strip.mapToGlobal(QPointF(50, 20)), QPoint(),
-                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        const QPointF inside = QRectF(strip.viewport()->rect()).center();
+        QWheelEvent down(inside, strip.viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(strip.viewport(), &down);
         QVERIFY(bar->value() > 0);
     }

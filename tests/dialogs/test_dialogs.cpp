@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace hezhang;
 using namespace hezhang::test;
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(screen.keysSeen, 0);
 
-        QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseClick(host, Qt::LeftButton, {}, barrierPoint(host));
         QVERIFY(!hasOpenDialog(&screen));
         // The screen has the keys back.
         QTest::keyClick(&screen, Qt::Key_Return);
@@ -235,7 +236,13 @@ private Q_SLOTS:
         ScreenStub screen(QSize(960, 660));
         DiagnosticLogDialog* dialog = openLog(&screen, r.c);
 
+        // A second copy half a second after the first, as a user would press again.
         QElapsedTimer sinceFirst;
+        QElapsedTimer sinceSecond;
+        QTimer::singleShot(500, dialog, [&] {
+            sinceSecond.start();
+            dialog->copyButton()->activate();
+        });
         sinceFirst.start();
         dialog->copyButton()->activate();
         QTRY_COMPARE(visibleChips(&screen), 1);
@@ -248,11 +255,8 @@ private Q_SLOTS:
         QVERIFY(under != nullptr && !qobject_cast<CopiedToast*>(under));
         QVERIFY(first->isVisible());
 
-        QTest::qWait(500);
-        QElapsedTimer sinceSecond;
-        sinceSecond.start();
-        dialog->copyButton()->activate();
         QTRY_COMPARE(visibleChips(&screen), 2);
+        QVERIFY(sinceSecond.isValid());
         QList<CopiedToast*> chips = CopiedToast::visibleIn(&screen);
         QCOMPARE(chips.at(0)->geometry(), chips.at(1)->geometry()); // one place
 
@@ -271,7 +275,7 @@ private Q_SLOTS:
         DiagnosticLogDialog* dialog = openLog(&screen, r.c);
         dialog->copyButton()->activate();
         ModalHost::current(&screen)->close();
-        QTest::qWait(50);
+        QVERIFY(eventLoopTurned());
         QCOMPARE(visibleChips(&screen), 0);
         QCOMPARE(QApplication::clipboard()->text(), r.c->diagnosticText());
     }
@@ -300,7 +304,7 @@ private Q_SLOTS:
 
         copyDiagnosticLog(panel, *r.c);
         delete panel; // swapped out before the clipboard answered
-        QTest::qWait(50);
+        QVERIFY(eventLoopTurned());
         QCOMPARE(visibleChips(&screen), 0);
     }
 
@@ -349,7 +353,8 @@ private Q_SLOTS:
             QVERIFY(r.adb.countCalls(r.phone.revoke()) >= 1);
             QCOMPARE(r.c->stage(), Stage::ready);
         } else {
-            QTest::qWait(50);
+            // A revoke would have set busy on its first step.
+            QVERIFY(eventLoopTurned());
             QVERIFY(!r.c->busy());
             QCOMPARE(r.adb.calls(), QList<QStringList>());
             QCOMPARE(r.c->stage(), Stage::alreadyFixed);

@@ -158,7 +158,9 @@ private Q_SLOTS:
         // Collapsing does not scroll (beyond what the shrinking page forces).
         bar->setValue(10);
         view->helpSection()->toggle();
-        QTest::qWait(300);
+        QTRY_COMPARE(view->helpSection()->bodyProgress(), 0.0);
+        QVERIFY(eventLoopTurned());
+        QVERIFY(!view->contentArea()->isScrollAnimating());
         QCOMPARE(bar->value(), 10);
 
         // The tab already selected: back to the top, the section keeps its state.
@@ -208,7 +210,8 @@ private Q_SLOTS:
         page.area.jumpTo(0);
         page.area.animateToEnd(180);
         page.area.jumpTo(0);
-        QTest::qWait(250);
+        QVERIFY(!page.area.isScrollAnimating());
+        QVERIFY(eventLoopTurned());
         QCOMPARE(bar->value(), 0);
     }
 
@@ -241,7 +244,8 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->header()->closeButton(), Qt::LeftButton);
         QVERIFY(!hasOpenDialog(&screen));
         openSheet(&screen, r.c);
-        QTest::mouseClick(ModalHost::current(&screen), Qt::LeftButton, {}, QPoint(5, 650));
+        ModalHost* host = ModalHost::current(&screen);
+        QTest::mouseClick(host, Qt::LeftButton, {}, barrierPoint(host));
         QVERIFY(!hasOpenDialog(&screen));
         QCOMPARE(r.adb.countCalls(kDevices), 0); // closing is not a recheck
     }

@@ -64,6 +64,10 @@ void LogView::setText(const QString& text) {
     updateGeometry();
 }
 
+void LogView::openAtEnd() {
+    d->area->followEnd();
+}
+
 QString LogView::text() const {
     return d->text;
 }

@@ -8,7 +8,7 @@ class ScrollArea;
 
 // The bounded, scrolling monospace view of the diagnostic text: as tall as its text but never
 // taller than the maximum, then it scrolls. Shows "暂时没有诊断日志。" for an empty text. Keeps
-// its scroll position when the text grows (it opens at the top).
+// its scroll position when the text grows (it opens at the top unless told otherwise).
 class LogView : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +17,9 @@ public:
 
     // The text it already holds again changes nothing.
     void setText(const QString& text);
+    // Opens at the end of the text and stays there as lines arrive, until the reader scrolls:
+    // for a log whose newest lines say what just happened.
+    void openAtEnd();
     QString text() const;
     void setMaximumViewHeight(int maximumHeight);
     int maximumViewHeight() const;

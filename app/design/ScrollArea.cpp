@@ -216,6 +216,11 @@ void ScrollArea::jumpTo(int value) {
     scrollBar()->setValue(value);
 }
 
+void ScrollArea::followEnd() {
+    jumpTo(scrollBar()->maximum());
+    m_keepToEnd = true;
+}
+
 bool ScrollArea::isScrollAnimating() const {
     return m_scrollAnimation != nullptr &&
            m_scrollAnimation->state() == QAbstractAnimation::Running;

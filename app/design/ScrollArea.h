@@ -68,6 +68,8 @@ public:
 
     // Jumps without animation, stopping a running scroll animation.
     void jumpTo(int value);
+    // Jumps to the end and stays there while the content grows, until the reader scrolls.
+    void followEnd();
     // Scrolls to the end over `durationMs` with scrollEaseOut(). The end is read again on
     // every step, and afterwards the area keeps to the end while its content grows, until the
     // value is moved by anything else (the reader, a jump): content that opens in the same

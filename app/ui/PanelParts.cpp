@@ -27,9 +27,14 @@ constexpr int kActionSpacing = 10;
 ActionRow::ActionRow(QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_primary(new HezhangButton(QString(), HezhangButtonVariant::primary)),
       m_secondary(new HezhangButton(QString(), HezhangButtonVariant::secondary)),
-      m_trailing(trailing) {
+      m_trailing(trailing), m_caption(new TextLabel(QString(), text::caption())) {
     heightForWidthPolicy(this);
-    auto* flow = new FlowLayout(this, kActionSpacing, kActionSpacing);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* buttons = new QWidget;
+    heightForWidthPolicy(buttons);
+    auto* flow = new FlowLayout(buttons, kActionSpacing, kActionSpacing);
     flow->addWidget(m_primary);
     flow->addWidget(m_secondary);
     m_secondary->hide();
@@ -38,6 +43,16 @@ ActionRow::ActionRow(QWidget* trailing, QWidget* parent)
         m_trailing->setContentsMargins(6, 0, 0, 0);
         flow->addWidget(m_trailing);
     }
+    column->addWidget(buttons);
+    m_caption->setObjectName(QStringLiteral("recheck-caption"));
+    m_caption->setWrap(true);
+    m_caption->hide();
+    column->addWidget(m_caption);
+}
+
+void ActionRow::setCaption(const QString& text) {
+    m_caption->setText(text);
+    m_caption->setVisible(!text.isEmpty());
 }
 
 void ActionRow::setPrimary(const QString& label, Action action, const QString& hint) {
@@ -111,6 +126,8 @@ LogSection::LogSection(std::function<void(QWidget*)> copy, QWidget* parent)
           new ToolButton(Glyph::copy, QStringLiteral("复制诊断日志"), QStringLiteral("复制")),
           parent) {
     m_log = static_cast<LogView*>(content());
+    // The cause is among the newest lines.
+    m_log->openAtEnd();
     m_copy = findChild<ToolButton*>();
     m_copy->setOnPressed([this, copy = std::move(copy)] { copy(this); });
 }

@@ -39,14 +39,19 @@ public:
     // An empty label removes the secondary button.
     void setSecondary(const QString& label, Action action, Glyph icon = Glyph::none);
 
+    // A muted line under the buttons (what the last check found); empty hides it.
+    void setCaption(const QString& text);
+
     HezhangButton* primary() const { return m_primary; }
     HezhangButton* secondary() const { return m_secondary; }
     QWidget* trailing() const { return m_trailing; }
+    TextLabel* caption() const { return m_caption; }
 
 private:
     HezhangButton* m_primary;
     HezhangButton* m_secondary;
     QWidget* m_trailing;
+    TextLabel* m_caption;
 };
 
 // An amber pulsing dot and "正在自动检测": decoration, not a report of a running detection.

@@ -416,11 +416,18 @@ public:
         m_switchWarning->setTrailing(link);
         m_switchWarning->hide();
         add(m_switchWarning);
+        // What the last operation did here (a revoke), until the stage changes.
+        m_notice = new Notice(QString(), QString(), HezhangTone::blue, Glyph::info);
+        m_notice->setObjectName(QStringLiteral("stage-notice"));
+        m_notice->hide();
+        add(m_notice);
         m_actions = new ActionRow;
         add(m_actions);
     }
     void refresh(const ScreenModel& model) override {
         m_card->refresh(model);
+        m_notice->setVisible(model.notice.has_value());
+        m_notice->setMessage(model.notice.value_or(QString()));
         m_switchWarning->setVisible(warnsOfSecuritySwitch(model));
         m_actions->setPrimary(QStringLiteral("开始修复"), operation(model, m_commands->startRepair),
                               kEnter);
@@ -429,6 +436,7 @@ public:
 
 private:
     DeviceCard* m_card;
+    Notice* m_notice;
     Notice* m_switchWarning;
     ActionRow* m_actions;
 };
@@ -644,18 +652,24 @@ StagePanel::StagePanel(const ScreenCommands* commands, QWidget* parent)
 
 void StagePanel::refresh(const ScreenModel& model) {
     const PanelKind kind = panelKindOf(model);
-    if (m_panel == nullptr || m_panel->kind() != kind) {
-        Panel* previous = m_panel;
+    const bool fresh = m_panel == nullptr || m_panel->kind() != kind;
+    Panel* previous = nullptr;
+    if (fresh) {
+        previous = m_panel;
         m_panel = createPanel(kind, m_commands);
         m_panel->setParent(this);
-        m_panel->refresh(model);
+    }
+    m_panel->refresh(model);
+    // What the last check the user started found, under the panel's buttons.
+    if (auto* actions = m_panel->findChild<ActionRow*>()) {
+        actions->setCaption(model.recheckCaption.value_or(QString()));
+    }
+    if (fresh) {
         m_panel->setGeometry(rect());
         m_panel->show();
         discardLater(previous);
         updateGeometry();
-        return;
     }
-    m_panel->refresh(model);
 }
 
 QSize StagePanel::sizeHint() const {

@@ -78,8 +78,16 @@ FlowProgress flowProgress(const ScreenModel& model) {
         }
     }
     auto& captions = p.captions;
-    if (p.status(AssistantFlowStep::connect) == HezhangStatus::done) {
-        captions[size_t(AssistantFlowStep::connect)] = QStringLiteral("已连接");
+    // The connect step speaks the chip's words: whether the phone is there, not whether the
+    // step was passed once.
+    const ConnectionStatus connection = connectionStatus(model);
+    QString& connectCaption = captions[size_t(AssistantFlowStep::connect)];
+    if (connection.kind == PhoneConnection::disconnected ||
+        connection.kind == PhoneConnection::awaitingAuthorization ||
+        (connection.kind == PhoneConnection::connectedMany && connection.count > 0)) {
+        connectCaption = connectionText(connection);
+    } else if (p.status(AssistantFlowStep::connect) == HezhangStatus::done) {
+        connectCaption = QStringLiteral("已连接");
     }
     if (p.status(AssistantFlowStep::check) == HezhangStatus::done && model.inspection &&
         !model.inspection->versionName.value_or(QString()).trimmed().isEmpty()) {
@@ -134,17 +142,66 @@ std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
     return std::nullopt;
 }
 
-ConnectionChipState connectionChipState(const ScreenModel& model) {
-    const QString none = QStringLiteral("未连接手机");
+ConnectionStatus connectionStatus(const ScreenModel& model) {
+    if (model.disconnected) {
+        return {PhoneConnection::disconnected, QString(), 0};
+    }
+    switch (model.stage) {
+    case AssistantStage::initializing:
+    case AssistantStage::scanning:
+    case AssistantStage::checkingPhone:
+        return {PhoneConnection::checking, QString(), 0};
+    case AssistantStage::phoneConfirmationRequired:
+        return {PhoneConnection::awaitingAuthorization, QString(), 0};
+    case AssistantStage::chooseDevice:
+        return {PhoneConnection::connectedMany, QString(), pickableDevices(model).size()};
+    default:
+        break;
+    }
     if (model.inspection && flowStepOf(model.stage) != AssistantFlowStep::connect) {
-        return {model.inspection->device.displayName(), &Palette::green, false};
+        return {PhoneConnection::connected, model.inspection->device.displayName(), 1};
     }
-    if (model.stage == AssistantStage::noDevice ||
-        model.stage == AssistantStage::phoneConfirmationRequired ||
-        model.stage == AssistantStage::connectionUnstable) {
-        return {none, &Palette::amber, true};
+    return {};
+}
+
+QString connectionText(const ConnectionStatus& status) {
+    switch (status.kind) {
+    case PhoneConnection::checking:
+        return QStringLiteral("正在检查…");
+    case PhoneConnection::awaitingAuthorization:
+        return QStringLiteral("等待手机授权");
+    case PhoneConnection::connected:
+        return QStringLiteral("已连接 ") + status.name;
+    case PhoneConnection::connectedMany:
+        return QStringLiteral("已连接 %1 台手机").arg(status.count);
+    case PhoneConnection::disconnected:
+        return QStringLiteral("已断开");
+    case PhoneConnection::none:
+        break;
     }
-    return {none, &Palette::textMuted, false};
+    return QStringLiteral("未连接手机");
+}
+
+ConnectionChipState connectionChipState(const ScreenModel& model) {
+    const ConnectionStatus status = connectionStatus(model);
+    const QString text = connectionText(status);
+    // Amber and pulsing while the assistant waits for the user to do something with the phone.
+    const bool waiting =
+        isWaitingStage(model.stage) && model.stage != AssistantStage::unsupportedDeviceState;
+    switch (status.kind) {
+    case PhoneConnection::connected:
+    case PhoneConnection::connectedMany:
+        return {text, &Palette::green, false};
+    case PhoneConnection::checking:
+        return {text, &Palette::accent, true};
+    case PhoneConnection::awaitingAuthorization:
+        return {text, &Palette::amber, true};
+    case PhoneConnection::disconnected:
+    case PhoneConnection::none:
+        break;
+    }
+    return waiting ? ConnectionChipState{text, &Palette::amber, true}
+                   : ConnectionChipState{text, &Palette::textMuted, false};
 }
 
 QString versionText(const PhoneInspection& inspection) {

@@ -62,6 +62,24 @@ std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
 // What "重新检测" does in a stage: start-up again after adb failed to start, else detection.
 ScreenOperation recheckOperation(const ScreenModel& model);
 
+// Where the phone stands, as the chip and the rail both say it.
+enum class PhoneConnection {
+    none,
+    checking,
+    awaitingAuthorization,
+    connected,
+    connectedMany,
+    disconnected
+};
+struct ConnectionStatus {
+    PhoneConnection kind = PhoneConnection::none;
+    QString name;        // connected: the phone's display name
+    qsizetype count = 0; // connectedMany: how many phones are ready
+};
+ConnectionStatus connectionStatus(const ScreenModel& model);
+// "正在检查…", "等待手机授权", "已连接 {名称}", "已连接 {N} 台手机", "已断开", "未连接手机".
+QString connectionText(const ConnectionStatus& status);
+
 struct ConnectionChipState {
     QString text;
     PaletteColor dot;

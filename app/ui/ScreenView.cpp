@@ -12,6 +12,7 @@
 #include "design/WidgetUtil.h"
 #include "ui/Panels.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -229,11 +230,44 @@ ScreenView::ScreenView(std::function<ScreenModel()> source, ScreenCommands comma
     main->addWidget(m_header);
     main->addWidget(m_body, 1);
     row->addLayout(main, 1);
+    m_hold.setSingleShot(true);
+    connect(&m_hold, &QTimer::timeout, this, [this] { refresh(); });
+    qApp->installEventFilter(this);
     refresh();
+}
+
+bool ScreenView::holdFor(const ScreenModel& model) {
+    if (isWorkingStage(model.stage) && model.busyForUser()) {
+        if (!m_workingShown.isValid()) {
+            m_workingShown.start();
+        }
+        m_hold.stop();
+        return false;
+    }
+    if (!m_workingShown.isValid()) {
+        return false;
+    }
+    const qint64 left = kMinimumWorkingMs - m_workingShown.elapsed();
+    if (left > 0) {
+        if (!m_hold.isActive()) {
+            m_hold.start(int(left));
+        }
+        return true;
+    }
+    m_workingShown.invalidate();
+    return false;
 }
 
 void ScreenView::refresh() {
     const ScreenModel model = m_source();
+    if (holdFor(model)) {
+        return;
+    }
+    if (model.stage != m_shownStage) {
+        // A key still down from the previous stage must not act on this one.
+        m_staleKeys = m_keysDown;
+        m_shownStage = model.stage;
+    }
     const FlowProgress progress = flowProgress(model);
     // A control of the panel that held the keyboard focus may be disabled (busy) or replaced
     // (new stage) by this refresh; Qt would then hand the focus to some other control, such
@@ -257,9 +291,34 @@ bool ScreenView::isCompact() const {
     return m_rail->isCompact();
 }
 
+bool ScreenView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) {
+        if (type == QEvent::KeyPress) {
+            m_keysDown.insert(key->key());
+        } else {
+            m_keysDown.remove(key->key());
+            m_staleKeys.remove(key->key());
+        }
+    }
+    // A key held across a stage change reaches nothing on this screen until it is let go.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return type == QEvent::KeyPress && m_staleKeys.contains(key->key()) && widget != nullptr &&
+           (widget == this || isAncestorOf(widget));
+}
+
 void ScreenView::keyPressEvent(QKeyEvent* event) {
     if (m_commands.dialogOpen && m_commands.dialogOpen()) {
         event->ignore();
+        return;
+    }
+    // An action's key acts on a fresh press only: holding it down repeats nothing.
+    if (event->isAutoRepeat()) {
+        event->accept();
         return;
     }
     const std::optional<ScreenOperation> op =

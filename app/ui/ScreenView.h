@@ -3,6 +3,9 @@
 #include "ui/ScreenCommands.h"
 #include "ui/ScreenModel.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -104,9 +107,15 @@ public:
     ScreenView(std::function<ScreenModel()> source, ScreenCommands commands,
                QWidget* parent = nullptr);
 
-    // Reads the source and redraws every region.
+    // A working stage the user started stays on screen at least this long, so that a quick
+    // answer still reads as one.
+    static constexpr int kMinimumWorkingMs = 300;
+
+    // Reads the source and redraws every region (after a working stage's minimum time).
     void refresh();
     bool isCompact() const;
+    // A finished working stage is still shown for its minimum time.
+    bool holdsWorkingStage() const { return m_hold.isActive(); }
 
     FlowRail* rail() const { return m_rail; }
     ScreenHeader* header() const { return m_header; }
@@ -114,18 +123,29 @@ public:
     const ScreenCommands& commands() const { return m_commands; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Whether `model` must wait: the working stage before it has not been shown long enough.
+    bool holdFor(const ScreenModel& model);
+
     std::function<ScreenModel()> m_source;
     ScreenCommands m_commands;
     FlowRail* m_rail;
     ScreenHeader* m_header;
     StageBody* m_body;
     bool m_focusRequested = false;
+    QElapsedTimer m_workingShown;
+    QTimer m_hold;
+    AssistantStage m_shownStage = AssistantStage::initializing;
+    // Keys held down now, and those that were already down when the stage changed: those
+    // act on nothing until they are let go and pressed afresh.
+    QSet<int> m_keysDown;
+    QSet<int> m_staleKeys;
 };
 
 } // namespace hezhang

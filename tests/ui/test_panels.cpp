@@ -767,6 +767,57 @@ private Q_SLOTS:
         QCOMPARE(rig.view->window()->focusWidget(), link);
     }
 
+    // A check the user started that found things unchanged says so under the panel's buttons;
+    // a panel without it shows no caption.
+    void recheckCaptionUnderTheButtons_data() {
+        QTest::addColumn<AssistantStage>("stage");
+        QTest::newRow("no phone") << AssistantStage::noDevice;
+        QTest::newRow("allow prompt") << AssistantStage::phoneConfirmationRequired;
+        QTest::newRow("app missing") << AssistantStage::appMissing;
+        QTest::newRow("failure") << AssistantStage::failure;
+    }
+    void recheckCaptionUnderTheButtons() {
+        QFETCH(AssistantStage, stage);
+        PanelRig rig(stage);
+        auto* caption = rig.panel()->findChild<TextLabel*>(QStringLiteral("recheck-caption"));
+        QVERIFY(caption != nullptr);
+        QVERIFY(!caption->isVisibleTo(rig.panel()));
+        const QString text = QStringLiteral("09:05:07 已重新检测，仍未找到手机");
+        rig.set([&](ScreenModel& m) { m.recheckCaption = text; });
+        QVERIFY(caption->isVisibleTo(rig.panel()));
+        QCOMPARE(caption->text(), text);
+        rig.set([](ScreenModel& m) { m.recheckCaption.reset(); });
+        QVERIFY(!caption->isVisibleTo(rig.panel()));
+    }
+
+    // The ready panel shows what the last operation there did (a revoke), and nothing else.
+    void readyPanelShowsTheRevokeNotice() {
+        PanelRig rig(AssistantStage::ready);
+        auto* notice = rig.panel()->findChild<Notice*>(QStringLiteral("stage-notice"));
+        QVERIFY(!notice->isVisibleTo(rig.panel()));
+        const QString revoked =
+            QStringLiteral("已撤销修复能力。禾账将不能自动恢复异常关闭的无障碍服务。");
+        rig.set([&](ScreenModel& m) { m.notice = revoked; });
+        QVERIFY(notice->isVisibleTo(rig.panel()));
+        QCOMPARE(notice->messageLabel()->text(), revoked);
+    }
+
+    // The failure panel's log opens at its newest lines, where the cause is.
+    void failureLogOpensAtItsEnd() {
+        PanelRig rig(AssistantStage::failure, 960, 660);
+        QStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            lines.append(QStringLiteral("2026-12-17 09:05:%1.000  第 %2 行")
+                             .arg(i, 2, 10, QLatin1Char('0'))
+                             .arg(i));
+        }
+        rig.set([&](ScreenModel& m) { m.diagnosticText = lines.join(QLatin1Char('\n')); });
+        auto* log = rig.panel()->findChild<LogSection*>();
+        QScrollBar* bar = log->logView()->scrollArea()->scrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    }
+
     void railAndHeader() {
         PanelRig rig(S::fixing);
         rig.set([](ScreenModel& m) { m.inspection = inspected(); });
@@ -783,7 +834,7 @@ private Q_SLOTS:
             QCOMPARE(row->isCurrent(), i == 3);
         }
         QCOMPARE(rig.view->header()->stepLabel()->text(), QStringLiteral("完成修复"));
-        QCOMPARE(rig.view->header()->chip()->text(), QStringLiteral("Xiaomi 2304FPN6DC"));
+        QCOMPARE(rig.view->header()->chip()->text(), QStringLiteral("已连接 Xiaomi 2304FPN6DC"));
         QCOMPARE(rig.view->header()->helpButton()->accessibilityLabel(),
                  QStringLiteral("打开连接教程"));
 

@@ -3,6 +3,7 @@
 #include "../core/ControllerRig.h"
 
 #include "design/Appearance.h"
+#include "design/ConnectionChip.h"
 #include "design/HezhangButton.h"
 #include "design/LogView.h"
 #include "design/Rail.h"
@@ -47,10 +48,11 @@ struct ScreenRig {
         }
         return nullptr;
     }
-    // Lets a started operation run to its end.
+    // Lets a started operation run to its end, and its working panel its minimum time.
     void settle() {
         QVERIFY(rig.waitIdle());
         QCoreApplication::processEvents();
+        QTRY_VERIFY(!view()->holdsWorkingStage());
     }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(view(), Qt::Key(key), mods);
@@ -69,7 +71,7 @@ private Q_SLOTS:
         ScreenRig s;
         QCOMPARE(s.title(), QStringLiteral("正在准备修复工具"));
         s.rig.start();
-        QCoreApplication::processEvents();
+        s.settle();
         QCOMPARE(s.rig.c->stage(), Stage::noDevice);
         QCOMPARE(s.panel()->kind(), PanelKind::noDevice);
         s.button(QStringLiteral("重新检测"))->activate();
@@ -97,7 +99,7 @@ private Q_SLOTS:
     void repairByKeyboard() {
         ScreenRig s;
         s.rig.startWith(FakePhone());
-        QCoreApplication::processEvents();
+        s.settle();
         QCOMPARE(s.panel()->kind(), PanelKind::ready);
         QVERIFY(s.button(QStringLiteral("开始修复"))->hasTap());
 
@@ -116,10 +118,79 @@ private Q_SLOTS:
         QCOMPARE(s.exits, QList<int>{0});
     }
 
+    // Held Enter on the ready panel repairs once and never reaches the success panel's "完成并
+    // 退出": repeats act on nothing, and a key still down when the stage changed acts on
+    // nothing there until it is let go and pressed afresh.
+    void heldEnterActsOnce() {
+        ScreenRig s;
+        s.rig.startWith(FakePhone());
+        s.settle();
+        s.rig.answers({QStringLiteral("denied"), QStringLiteral("granted")});
+        QTest::keyPress(s.view(), Qt::Key_Return);
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyEvent(QTest::Press, s.view(), Qt::Key_Return, Qt::NoModifier, -1);
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(s.view(), &repeat);
+        }
+        s.settle();
+        QCOMPARE(s.rig.c->stage(), Stage::success);
+        QCOMPARE(s.rig.adb.countCalls(s.rig.phone.grant()), 1);
+        // Still held on the new panel: another press of the same key changes nothing.
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.view(), &again);
+        QVERIFY(s.exits.isEmpty());
+        // Let go, then a fresh press: now it acts.
+        QTest::keyRelease(s.view(), Qt::Key_Return);
+        s.key(Qt::Key_Return);
+        QCOMPARE(s.exits, QList<int>{0});
+    }
+
+    // A background pass keeps the re-check enabled; its click follows the pass. A check that
+    // found nothing new keeps its working panel up for a moment and then says so.
+    void recheckDuringABackgroundPass() {
+        ScreenRig s;
+        s.rig.start();
+        s.settle();
+        s.rig.adb.on(kDevices, Reply::out(devicesOutput({})).set("delayMs", 300));
+        s.rig.forget();
+        auto pass = s.rig.c->detect(false);
+        QCoreApplication::processEvents();
+        HezhangButton* recheck = s.button(QStringLiteral("重新检测"));
+        QVERIFY(recheck->hasTap());
+        recheck->activate();
+        runSync(std::move(pass));
+        s.settle();
+        QCOMPARE(s.rig.adb.countCalls(kDevices), 2);
+        auto* caption = s.panel()->findChild<TextLabel*>(QStringLiteral("recheck-caption"));
+        QVERIFY(caption->isVisibleTo(s.panel()));
+        QVERIFY(caption->text().endsWith(QStringLiteral(" 已重新检测，仍未找到手机")));
+    }
+
+    // Unplugged on the ready panel: the screen follows at once, chip and rail alike.
+    void unplugOnTheReadyPanel() {
+        ScreenRig s;
+        s.rig.startWith(FakePhone());
+        s.settle();
+        s.rig.list({});
+        runSync(s.rig.c->detect(false));
+        s.settle();
+        QCOMPARE(s.panel()->kind(), PanelKind::noDevice);
+        QCOMPARE(s.view()->header()->chip()->text(), QStringLiteral("已断开"));
+        bool noticeShown = false;
+        for (TextLabel* l : s.panel()->findChildren<TextLabel*>()) {
+            noticeShown =
+                noticeShown || (l->isVisibleTo(s.panel()) &&
+                                l->text() == QStringLiteral("手机已断开连接，请重新连接数据线。"));
+        }
+        QVERIFY(noticeShown);
+        auto* step = s.view()->rail()->findChild<FlowStepRow*>(QStringLiteral("flow-step-1"));
+        QVERIFY(step->accessibleName().contains(QStringLiteral("已断开")));
+    }
+
     void buttonsWhileBusy() {
         ScreenRig s;
         s.rig.startWith(FakePhone());
-        QCoreApplication::processEvents();
+        s.settle();
         s.rig.answers({QStringLiteral("denied"), QStringLiteral("granted")});
         s.button(QStringLiteral("开始修复"))->activate();
         // The operation runs in the background; until it is over nothing starts another.
@@ -174,7 +245,7 @@ private Q_SLOTS:
         phone.install(s.rig.adb);
         s.rig.listOnly(phone, state);
         s.rig.start();
-        QCoreApplication::processEvents();
+        s.settle();
         QCOMPARE(s.title(), title);
         QStringList shown;
         for (HezhangButton* b : s.panel()->findChildren<HezhangButton*>()) {
@@ -217,7 +288,7 @@ private Q_SLOTS:
         s.rig.list({{FakePhone().serial, QStringLiteral("device")},
                     {second.serial, QStringLiteral("device")}});
         s.rig.start();
-        QCoreApplication::processEvents();
+        s.settle();
         QCOMPARE(s.rig.c->stage(), Stage::chooseDevice);
         QCOMPARE(s.panel()->kind(), PanelKind::sameNames);
         QCOMPARE(s.title(), QStringLiteral("连接了多台相同的手机"));

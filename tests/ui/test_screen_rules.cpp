@@ -70,6 +70,22 @@ ScreenModel at(S stage, bool withInspection = false, bool busy = false) {
     return m;
 }
 
+ScreenModel disconnected(ScreenModel m) {
+    m.disconnected = true;
+    return m;
+}
+
+// `count` ready phones listed.
+ScreenModel withPhones(ScreenModel m, int count) {
+    for (int i = 0; i < count; ++i) {
+        AdbDevice d;
+        d.serial = QStringLiteral("serial%1").arg(i);
+        d.state = AdbDeviceState::ready;
+        m.devices.append(d);
+    }
+    return m;
+}
+
 ScreenModel failed(std::optional<S> interrupted, std::optional<AssistantErrorCode> code = {},
                    bool withInspection = false) {
     ScreenModel m = at(S::failure, withInspection);
@@ -93,10 +109,22 @@ private Q_SLOTS:
         const QString connectBusy = QStringLiteral("connect:running* check:pending finish:pending");
         QTest::newRow("initializing") << at(S::initializing) << connectBusy;
         QTest::newRow("scanning") << at(S::scanning) << connectBusy;
-        for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable,
-                    S::unsupportedDeviceState, S::chooseDevice}) {
+        for (S s : {S::noDevice, S::connectionUnstable, S::unsupportedDeviceState}) {
             QTest::newRow(qPrintable(stageName(s))) << at(s) << connect1;
         }
+        // The connect step speaks the chip's words.
+        QTest::newRow("phoneConfirmationRequired")
+            << at(S::phoneConfirmationRequired)
+            << QStringLiteral("connect:current/等待手机授权* check:pending finish:pending");
+        QTest::newRow("chooseDevice") << withPhones(at(S::chooseDevice), 2)
+                                      << QStringLiteral("connect:current/已连接 2 台手机* "
+                                                        "check:pending finish:pending");
+        QTest::newRow("noDevice after a disconnect")
+            << disconnected(at(S::noDevice))
+            << QStringLiteral("connect:current/已断开* check:pending finish:pending");
+        QTest::newRow("success with the phone gone")
+            << disconnected(at(S::success, true))
+            << QStringLiteral("connect:done/已断开 check:done/4.5.3 finish:done/已完成*");
         QTest::newRow("checkingPhone")
             << at(S::checkingPhone)
             << QStringLiteral("connect:done/已连接 check:running* finish:pending");
@@ -227,29 +255,42 @@ private Q_SLOTS:
         QCOMPARE(keyOperation(model, key, Qt::KeyboardModifiers(modifiers)), expected);
     }
 
+    // The chip and the rail share one vocabulary: checking, waiting for the allow prompt,
+    // connected (one phone by name, or how many), disconnected, none.
     void connectionChip_data() {
         QTest::addColumn<ScreenModel>("model");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("dot");
         QTest::addColumn<bool>("pulsing");
         const QString none = QStringLiteral("未连接手机");
-        const QString name = QStringLiteral("Xiaomi 2304FPN6DC");
+        const QString checking = QStringLiteral("正在检查…");
+        const QString name = QStringLiteral("已连接 Xiaomi 2304FPN6DC");
         QTest::newRow("ready with inspection") << at(S::ready, true) << name << "green" << false;
         QTest::newRow("failure with inspection")
             << at(S::failure, true) << name << "green" << false;
         QTest::newRow("fixing with inspection") << at(S::fixing, true) << name << "green" << false;
-        QTest::newRow("check step without inspection")
-            << at(S::checkingPhone) << none << "textMuted" << false;
+        for (S s : {S::initializing, S::scanning, S::checkingPhone}) {
+            QTest::newRow(qPrintable(stageName(s))) << at(s, true) << checking << "accent" << true;
+        }
         QTest::newRow("finish step without inspection")
             << at(S::success) << none << "textMuted" << false;
-        for (S s : {S::noDevice, S::phoneConfirmationRequired, S::connectionUnstable}) {
+        QTest::newRow("waiting for the allow prompt")
+            << at(S::phoneConfirmationRequired) << QStringLiteral("等待手机授权") << "amber"
+            << true;
+        for (S s : {S::noDevice, S::connectionUnstable}) {
             QTest::newRow(qPrintable(stageName(s))) << at(s) << none << "amber" << true;
         }
         QTest::newRow("connect step keeps the inspection out")
             << at(S::noDevice, true) << none << "amber" << true;
-        for (S s : {S::initializing, S::scanning, S::unsupportedDeviceState, S::chooseDevice}) {
-            QTest::newRow(qPrintable(stageName(s))) << at(s, true) << none << "textMuted" << false;
-        }
+        QTest::newRow("unsupported") << at(S::unsupportedDeviceState) << none << "textMuted"
+                                     << false;
+        QTest::newRow("picker") << withPhones(at(S::chooseDevice), 3)
+                                << QStringLiteral("已连接 3 台手机") << "green" << false;
+        QTest::newRow("unplugged, waiting") << disconnected(at(S::noDevice))
+                                            << QStringLiteral("已断开") << "amber" << true;
+        QTest::newRow("unplugged after the repair")
+            << disconnected(at(S::success, true)) << QStringLiteral("已断开") << "textMuted"
+            << false;
     }
     void connectionChip() {
         QFETCH(ScreenModel, model);
@@ -259,6 +300,7 @@ private Q_SLOTS:
         const ConnectionChipState chip = connectionChipState(model);
         QCOMPARE(chip.text, text);
         const QMap<QString, PaletteColor> roles{{QStringLiteral("green"), &Palette::green},
+                                                {QStringLiteral("accent"), &Palette::accent},
                                                 {QStringLiteral("amber"), &Palette::amber},
                                                 {QStringLiteral("textMuted"), &Palette::textMuted}};
         QVERIFY(chip.dot == roles.value(dot));

@@ -204,6 +204,30 @@ QList<Case> cases() {
             },
             QStringLiteral("-usb-") + name);
     }
+    // The phone worked on was unplugged: the notice, the chip and the rail say so.
+    stage(
+        S::noDevice, QStringLiteral("noDevice after the phone was unplugged"),
+        [](ScreenModel& m) {
+            m.disconnected = true;
+            m.notice = QStringLiteral("手机已断开连接，请重新连接数据线。");
+        },
+        QStringLiteral("-disconnected"));
+    // A check the user started that found nothing new says so under the button.
+    stage(
+        S::noDevice, QStringLiteral("noDevice, a re-check that found nothing new"),
+        [](ScreenModel& m) {
+            m.notice =
+                QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。");
+            m.recheckCaption = QStringLiteral("09:41:12 已重新检测，仍未找到手机");
+        },
+        QStringLiteral("-recheck"));
+    stage(
+        S::phoneConfirmationRequired,
+        QStringLiteral("phoneConfirmationRequired, a re-check that found nothing new"),
+        [](ScreenModel& m) {
+            m.recheckCaption = QStringLiteral("09:41:12 已重新检测，手机仍未允许调试");
+        },
+        QStringLiteral("-recheck"));
     stage(S::phoneConfirmationRequired, QStringLiteral("phoneConfirmationRequired"));
     stage(S::connectionUnstable, QStringLiteral("connectionUnstable"));
     stage(S::unsupportedDeviceState, QStringLiteral("unsupportedDeviceState"));
@@ -245,11 +269,27 @@ QList<Case> cases() {
         [](ScreenModel& m) { m.inspection->adbSecuritySwitch = SecuritySwitch::off; },
         QStringLiteral("-security-switch-off"));
     stage(
+        S::ready, QStringLiteral("ready after a revoke"),
+        [](ScreenModel& m) {
+            m.notice = QStringLiteral("已撤销修复能力。禾账将不能自动恢复异常关闭的无障碍服务。");
+        },
+        QStringLiteral("-revoked"));
+    stage(
+        S::ready, QStringLiteral("ready during a background pass (controls stay enabled)"),
+        [](ScreenModel& m) {
+            m.busy = true;
+            m.operation = Operation::backgroundDetection;
+        },
+        QStringLiteral("-background-pass"));
+    stage(
         S::ready, QStringLiteral("ready while busy (repair starting)"),
         [](ScreenModel& m) { m.busy = true; }, QStringLiteral("-busy"));
     stage(S::fixing, QStringLiteral("fixing"));
     stage(S::revoking, QStringLiteral("revoking"));
     stage(S::success, QStringLiteral("success"));
+    stage(
+        S::success, QStringLiteral("success, the phone unplugged afterwards"),
+        [](ScreenModel& m) { m.disconnected = true; }, QStringLiteral("-unplugged"));
     stage(S::alreadyFixed, QStringLiteral("alreadyFixed, advanced options expanded"), {}, {},
           [](ScreenFrame* f) {
               for (auto* section : f->findChildren<ExpandableSection*>()) {

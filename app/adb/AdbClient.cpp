@@ -244,12 +244,6 @@ QCoro::Task<QList<AdbDevice>> AdbClient::listDevices() {
     co_return parseDeviceList(r.standardOutput);
 }
 
-QCoro::Task<AdbDevice> AdbClient::describeDevice(AdbDevice device) {
-    const QStringList getprop{QStringLiteral("getprop")};
-    const AdbCommandResult r = co_await shell(device.serial, getprop);
-    co_return describeFromProperties(device, r.standardOutput);
-}
-
 QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     // The reads that depend on the user come last, so a wrong guess repeats only them.
     const auto userReads = [](const QString& user) {

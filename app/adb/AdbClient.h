@@ -40,7 +40,6 @@ public:
     QCoro::Task<QList<AdbDevice>> listDevices();
     // The latest listing found no adb server running and started one.
     bool listingStartedServer() const { return m_listingStartedServer; }
-    QCoro::Task<AdbDevice> describeDevice(AdbDevice device);
 
     // One `adb -s S shell` call runs every read of an inspection; the user id is guessed from
     // the phone's previous inspection (else 0) and, when the phone answers another, the

@@ -21,10 +21,6 @@ QString stateName(AdbDeviceState state) {
     return QStringLiteral("unsupported");
 }
 
-QString toString(AdbDeviceState state) {
-    return QStringLiteral("AdbDeviceState.") + stateName(state);
-}
-
 QString AdbDevice::displayName() const {
     QStringList parts;
     for (const QString& part : {manufacturer.trimmed(), model.trimmed()}) {

@@ -39,11 +39,13 @@ AssistantFailure failureFor(AssistantErrorCode code, const QString& detail) {
     case AssistantErrorCode::permissionNotDeclared:
         return {code, QStringLiteral("当前禾账版本不支持自动恢复"),
                 QStringLiteral("请将禾账更新到 4.5.1-1212 或更高版本，然后重新检测。"), detail};
-    default:
-        return {AssistantErrorCode::unknown, QStringLiteral("暂时无法完成修复"),
-                QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),
-                detail};
+    case AssistantErrorCode::verificationFailed: // the repair's own failure, not the link's
+    case AssistantErrorCode::unknown:
+        break;
     }
+    return {AssistantErrorCode::unknown, QStringLiteral("暂时无法完成修复"),
+            QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),
+            detail};
 }
 
 bool containsAny(const QString& text, std::initializer_list<const char*> words) {

@@ -1,6 +1,7 @@
 #include "adb/AdbToolchain.h"
 
 #include "adb/AdbProcess.h"
+#include "adb/AdbToolchainPlatform.h"
 #include "adb/AsyncDelay.h"
 #include "adb/ChildProcesses.h"
 
@@ -12,18 +13,10 @@
 #include <QList>
 #include <QScopeGuard>
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace hezhang {
 
@@ -32,17 +25,6 @@ namespace {
 constexpr qint64 kHashChunkSize = 1 << 20;
 // Far beyond what hashing the tool takes on any working disk.
 constexpr std::chrono::seconds kVerifyTimeLimit{60};
-
-#ifdef Q_OS_WIN
-const QStringList kCheckedFiles{QStringLiteral("adb.exe"), QStringLiteral("AdbWinApi.dll"),
-                                QStringLiteral("AdbWinUsbApi.dll")};
-const QStringList kSecondPlace{QStringLiteral("tool_resources"), QStringLiteral("windows-x64"),
-                               QStringLiteral("platform-tools"), QStringLiteral("adb.exe")};
-#else
-const QStringList kCheckedFiles{QStringLiteral("adb")};
-const QStringList kSecondPlace{QStringLiteral("tool_resources"), QStringLiteral("linux-x64"),
-                               QStringLiteral("platform-tools"), QStringLiteral("adb")};
-#endif
 
 QString defaultProgramDir() {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
@@ -72,33 +54,20 @@ struct CheckOutcome {
     QString text; // the file name, or the system's error text
 };
 
-// Opens a regular file for reading and nothing else: a FIFO, a socket or a device in its place
-// would block the open or the reads for ever. Linked files count by what they point to.
+// Opens a regular file for reading and nothing else; linked files count by what they point to.
 CheckOutcome openRegular(QFile& file, const FileToCheck& f) {
     if (!QFileInfo(f.path).isFile()) {
         return {CheckOutcome::damaged, f.name};
     }
-#ifdef Q_OS_UNIX
-    // Swapped for a FIFO since the look above, the file still cannot hold the open.
-    const int fd = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {CheckOutcome::unreadable, QString::fromLocal8Bit(std::strerror(errno))};
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    const toolchain::OpenedFile opened = toolchain::openRegularFile(file, f.path);
+    switch (opened.result) {
+    case toolchain::OpenedFile::opened:
+        break;
+    case toolchain::OpenedFile::notRegular:
         return {CheckOutcome::damaged, f.name};
+    case toolchain::OpenedFile::failed:
+        return {CheckOutcome::unreadable, opened.error};
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {CheckOutcome::unreadable, file.errorString()};
-    }
-#else
-    file.setFileName(f.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {CheckOutcome::unreadable, file.errorString()};
-    }
-#endif
     return {};
 }
 
@@ -160,15 +129,11 @@ AdbToolchain::AdbToolchain(Options options) : m_options(std::move(options)) {
 }
 
 const QStringList& AdbToolchain::checkedFiles() {
-    return kCheckedFiles;
+    return toolchain::deliveredFiles();
 }
 
 QChar AdbToolchain::separator() {
-#ifdef Q_OS_WIN
-    return QLatin1Char('\\');
-#else
-    return QLatin1Char('/');
-#endif
+    return toolchain::pathSeparator();
 }
 
 QString AdbToolchain::executable() {
@@ -186,14 +151,23 @@ QString AdbToolchain::locate() const {
         return beside;
     }
     QString below = m_options.currentDir();
-    for (const QString& part : kSecondPlace.mid(0, kSecondPlace.size() - 1)) {
+    for (const QString& part : {QStringLiteral("tool_resources"), toolchain::resourceFolder(),
+                                QStringLiteral("platform-tools"), m_options.files.value(0)}) {
         below += sep + part;
     }
-    below += sep + m_options.files.value(0);
     if (fileExists(below)) {
         return below;
     }
     throw ToolchainError(QStringLiteral("安装包中缺少手机连接组件"));
+}
+
+bool AdbToolchain::isOwnProgram(const QString& program) const {
+    if (!isLocated()) {
+        return false;
+    }
+    const QString own = QFileInfo(m_executable).canonicalFilePath();
+    return !own.isEmpty() &&
+           own.compare(QFileInfo(program).canonicalFilePath(), toolchain::pathCase()) == 0;
 }
 
 QCoro::Task<> AdbToolchain::verify() {

@@ -47,6 +47,9 @@ public:
     QString executable();
     QString locate() const;
     bool isLocated() const { return !m_executable.isEmpty(); }
+    // Whether `program` is the located adb itself (its canonical path, spelt as this system
+    // compares names).
+    bool isOwnProgram(const QString& program) const;
 
     QCoro::Task<> verify();
     QCoro::Task<AdbCommandResult>

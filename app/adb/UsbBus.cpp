@@ -230,24 +230,6 @@ QList<UsbBusDevice> usbDevicesFromWindowsNodes(const QList<WindowsUsbNode>& node
     return devices;
 }
 
-#ifndef Q_OS_WIN
-QList<WindowsUsbNode> enumerateWindowsUsbNodes() {
-    return {};
-}
-#endif
-
-QList<UsbBusDevice> scanSystemUsbBus() {
-#ifdef Q_OS_WIN
-    return usbDevicesFromWindowsNodes(enumerateWindowsUsbNodes());
-#else
-    QString root = qEnvironmentVariable("HEZHANG_USB_SYSFS");
-    if (root.isEmpty()) {
-        root = QStringLiteral("/sys/bus/usb/devices");
-    }
-    return readSysfsUsbDevices(root);
-#endif
-}
-
 QCoro::Task<QList<UsbBusDevice>> scanOffThread(UsbBusScan scan, std::chrono::milliseconds limit) {
     struct Shared {
         std::mutex mutex;

@@ -86,18 +86,16 @@ struct WindowsUsbNode {
 // device joins its parent), in the order of their first node.
 QList<UsbBusDevice> usbDevicesFromWindowsNodes(const QList<WindowsUsbNode>& nodes);
 
-// The present USB device nodes; empty on every other system. Blocking.
+// Windows only (UsbBusWindows.cpp): the present USB device nodes. Blocking.
 QList<WindowsUsbNode> enumerateWindowsUsbNodes();
 
 // This computer's bus: the sysfs folder (HEZHANG_USB_SYSFS, else /sys/bus/usb/devices) on
 // Linux, the setup API on Windows. Blocking; may take tens of milliseconds on Windows.
+// UsbBusLinux.cpp and UsbBusWindows.cpp each define it and the flag below.
 QList<UsbBusDevice> scanSystemUsbBus();
 
-#ifdef Q_OS_WIN
-inline constexpr bool kSystemHasWindowsRungs = true;
-#else
-inline constexpr bool kSystemHasWindowsRungs = false;
-#endif
+// Whether this system's bus can tell the Windows-only rungs apart.
+extern const bool kSystemHasWindowsRungs;
 
 using UsbBusScan = std::function<QList<UsbBusDevice>()>;
 

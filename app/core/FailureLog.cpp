@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -73,17 +72,6 @@ bool namesServerTrouble(const QString& lower) {
 
 const QString kHolderLine = QStringLiteral("占用手机连接的程序：");
 
-bool samePath(const QString& a, const QString& b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    const QString cb = QFileInfo(b).canonicalFilePath();
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
-    return !ca.isEmpty() && ca.compare(cb, cs) == 0;
-}
-
 } // namespace
 
 AssistantFailure AssistantController::classifyFailure(const AdbException& e, bool startup,
@@ -147,8 +135,7 @@ std::optional<PortHolder> AssistantController::portHolder() {
     std::optional<PortHolder> holder =
         m_portHolderFinder ? m_portHolderFinder() : findPortHolder(adbServerPort());
     // Our own server on the port is not a rival.
-    if (holder && m_client && m_client->toolchain().isLocated() &&
-        samePath(holder->program, m_client->toolchain().executable())) {
+    if (holder && m_client && m_client->toolchain().isOwnProgram(holder->program)) {
         return std::nullopt;
     }
     return holder;

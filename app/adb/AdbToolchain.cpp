@@ -2,8 +2,8 @@
 
 #include "adb/AdbProcess.h"
 #include "adb/AdbToolchainPlatform.h"
-#include "adb/AsyncDelay.h"
 #include "adb/ChildProcesses.h"
+#include "adb/OffThread.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -11,12 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QScopeGuard>
 
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace hezhang {
 
@@ -100,13 +96,6 @@ CheckOutcome checkFiles(const QList<FileToCheck>& files) {
     return {};
 }
 
-// What the worker leaves for the waiting start-up; the waiter may be gone by then.
-struct CheckState {
-    std::mutex mutex;
-    std::optional<CheckOutcome> outcome;
-    Wakeup* target = nullptr;
-};
-
 } // namespace
 
 AdbToolchain::AdbToolchain() : AdbToolchain(Options{}) {}
@@ -178,33 +167,17 @@ QCoro::Task<> AdbToolchain::verify() {
         files.append({name, dir + separator() + name, m_options.digests.value(name)});
     }
 
-    // The files are read on a thread of their own: a disk or share that stops answering
-    // must not freeze the window, and the wait for it is bounded.
-    const auto shared = std::make_shared<CheckState>();
-    Wakeup done;
-    shared->target = &done;
-    const auto forget = qScopeGuard([&] {
-        const std::lock_guard lock(shared->mutex);
-        shared->target = nullptr;
-    });
-    std::thread([shared, files] {
-        CheckOutcome outcome = checkFiles(files);
-        const std::lock_guard lock(shared->mutex);
-        shared->outcome = std::move(outcome);
-        if (shared->target) {
-            QMetaObject::invokeMethod(shared->target, &Wakeup::fire, Qt::QueuedConnection);
-        }
-    }).detach();
-    co_await done.wait(kVerifyTimeLimit);
-
-    CheckOutcome outcome;
-    {
-        const std::lock_guard lock(shared->mutex);
-        if (!shared->outcome) {
-            throw LinkError(QStringLiteral("读取手机连接组件超时"));
-        }
-        outcome = *shared->outcome;
+    // A disk or share that stops answering must not freeze the window: the files are read off
+    // the UI thread, and the wait for them is bounded.
+    std::function<CheckOutcome()> check = [files] {
+        return checkFiles(files);
+    };
+    const std::optional<CheckOutcome> checked =
+        co_await offThread(std::move(check), kVerifyTimeLimit, m_verifying);
+    if (!checked) {
+        throw LinkError(QStringLiteral("读取手机连接组件超时"));
     }
+    const CheckOutcome& outcome = *checked;
     switch (outcome.problem) {
     case CheckOutcome::none:
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adb/AdbCommand.h"
+#include "adb/OffThread.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMap>
@@ -58,6 +59,7 @@ public:
 private:
     Options m_options;
     QString m_executable;
+    InFlight m_verifying; // a check that hangs is not started again on top
 };
 
 } // namespace hezhang

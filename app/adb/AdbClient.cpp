@@ -57,7 +57,7 @@ bool isPlainWord(const QString& word) {
 // A user id goes on the phone's command line as decimal digits only.
 QString userWord(qint64 userId) {
     if (userId < 0) {
-        throw AdbException(kNoUser);
+        throw AdbException(AdbFailureKind::unreadableAnswer, kNoUser);
     }
     return QString::number(userId);
 }
@@ -134,7 +134,7 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
     for (const QStringList& command : commands) {
         for (const QString& word : command) {
             if (!isPlainWord(word)) {
-                throw AdbException(kUnsafeWord + word);
+                throw AdbException(AdbFailureKind::commandFailed, kUnsafeWord + word);
             }
         }
         if (arguments.size() > 3) {
@@ -149,7 +149,7 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
     try {
         run.whole = co_await m_toolchain->execute(std::move(arguments), timeout);
     } catch (const std::exception& e) {
-        throw AdbException(startFailure + errorText(e));
+        throw AdbException(errorKind(e), startFailure + errorText(e));
     }
     AdbCommandResult& r = run.whole;
     const QList<ShellSection> sections = splitShellAnswer(r.standardOutput, marker);
@@ -163,10 +163,10 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
         co_return run;
     }
     if (r.timedOut) {
-        throw AdbException(kTimedOut, r, true);
+        throw AdbException::timeout(kTimedOut, r, timeout);
     }
     if (r.exitCode == 0) { // adb's own failures keep their meaning; a silent cut does not pass
-        throw AdbException(kLinkDropped);
+        throw AdbException(AdbFailureKind::lostLink, kLinkDropped);
     }
     co_return run;
 }
@@ -183,10 +183,10 @@ AdbClient::execute(QStringList arguments, std::chrono::milliseconds timeout, QSt
     try {
         r = co_await m_toolchain->execute(std::move(arguments), timeout);
     } catch (const std::exception& e) {
-        throw AdbException(startFailure + errorText(e));
+        throw AdbException(errorKind(e), startFailure + errorText(e));
     }
     if (r.timedOut) {
-        throw AdbException(kTimedOut, r, true);
+        throw AdbException::timeout(kTimedOut, r, timeout);
     }
     co_return r;
 }
@@ -226,7 +226,7 @@ QCoro::Task<QString> AdbClient::prepare() {
     try {
         co_await m_toolchain->verify();
     } catch (const std::exception& e) {
-        throw AdbException(QStringLiteral("手机连接组件校验失败：") + errorText(e));
+        throw AdbException(errorKind(e), QStringLiteral("手机连接组件校验失败：") + errorText(e));
     }
     const QStringList version{QStringLiteral("version")};
     const AdbCommandResult v = co_await run(version, kVersionTimeout);
@@ -266,7 +266,7 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     inspection.adbSecuritySwitch = adbSecuritySwitch(inspection.device, properties);
     const std::optional<qint64> userId = parseCurrentUser(required(answers.at(1)).standardOutput);
     if (!userId) {
-        throw AdbException(kNoUser);
+        throw AdbException(AdbFailureKind::unreadableAnswer, kNoUser);
     }
     inspection.userId = *userId;
     m_lastUser.insert(serial, *userId);

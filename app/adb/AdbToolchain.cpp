@@ -147,7 +147,7 @@ QString AdbToolchain::locate() const {
     if (fileExists(below)) {
         return below;
     }
-    throw ToolchainError(QStringLiteral("安装包中缺少手机连接组件"));
+    throw ToolchainError(AdbFailureKind::toolMissing, QStringLiteral("安装包中缺少手机连接组件"));
 }
 
 bool AdbToolchain::isOwnProgram(const QString& program) const {
@@ -182,13 +182,15 @@ QCoro::Task<> AdbToolchain::verify() {
     case CheckOutcome::none:
         co_return;
     case CheckOutcome::missing:
-        throw ToolchainError(QStringLiteral("手机连接组件缺少文件：") + outcome.text);
+        throw ToolchainError(AdbFailureKind::toolMissing,
+                             QStringLiteral("手机连接组件缺少文件：") + outcome.text);
     case CheckOutcome::damaged:
-        throw ToolchainError(QStringLiteral("手机连接组件文件损坏：") + outcome.text);
+        throw ToolchainError(AdbFailureKind::toolDamaged,
+                             QStringLiteral("手机连接组件文件损坏：") + outcome.text);
     case CheckOutcome::unreadable:
         break;
     }
-    throw LinkError(outcome.text);
+    throw LinkError(outcome.text, AdbFailureKind::toolUnreadable);
 }
 
 QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,

@@ -46,6 +46,8 @@ auto traceOn() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(hezhang::AdbFailureKind)
+
 class TestRunner : public QObject {
     Q_OBJECT
 
@@ -95,6 +97,47 @@ private Q_SLOTS:
         QVERIFY(e.result().has_value());
         QCOMPARE(e.result()->exitCode, reply.json.value(QStringLiteral("exit")).toInt());
         QVERIFY(!e.timedOut());
+    }
+
+    // Each failure knows its kind where it happens: how the run ended, what adb said.
+    void failuresCarryTheirKind_data() {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<Reply>("reply"); // of the listing
+        QTest::addColumn<AdbFailureKind>("kind");
+        QTest::newRow("adb gone") << QStringLiteral("adb") << Reply::out(QString())
+                                  << AdbFailureKind::startFailed;
+        QTest::newRow("output not text")
+            << QString() << Reply::out(QString()).set("invalidUtf8", QStringLiteral("stdout"))
+            << AdbFailureKind::startFailed;
+        QTest::newRow("hung") << QString() << Reply::out(QString()).set("hang", true)
+                              << AdbFailureKind::timedOut;
+        QTest::newRow("server words")
+            << QString() << Reply::err(QStringLiteral("* failed to start daemon"))
+            << AdbFailureKind::serverFailed;
+        QTest::newRow("phone gone")
+            << QString() << Reply::err(QStringLiteral("error: device offline"))
+            << AdbFailureKind::lostLink;
+        QTest::newRow("nothing named")
+            << QString() << Reply::out(QString(), 1) << AdbFailureKind::commandFailed;
+    }
+
+    void failuresCarryTheirKind() {
+        QFETCH(QString, broken);
+        QFETCH(Reply, reply);
+        QFETCH(AdbFailureKind, kind);
+        FakeAdb adb;
+        adb.on(kVersion, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on(kStartServer, Reply::out(QString()));
+        adb.on(kDevices, reply);
+        auto client = adb.client();
+        runSync(client->prepare());
+        if (broken == QLatin1String("adb")) {
+            QVERIFY(QFile::remove(adb.adbPath()));
+        }
+        EXPECT_ADB_ERROR(e, client->run(kDevices, std::chrono::milliseconds(300)));
+        QCOMPARE(int(e.kind()), int(kind));
+        QVERIFY(e.names(kind));
+        QCOMPARE(e.timeLimit().has_value(), kind == AdbFailureKind::timedOut);
     }
 
     void hungAdbIsTerminatedThenKilled() {

@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
+
 namespace hezhang {
 
 namespace {
@@ -25,11 +27,7 @@ const QString kLinkDropped =
 const QString kFailed = QStringLiteral("手机连接组件执行失败");
 const QString kNoUser = QStringLiteral("无法确定手机当前使用者");
 const QString kUnsafeWord = QStringLiteral("手机命令含有不允许的字符：");
-
-bool isShellCall(const QStringList& arguments) {
-    return arguments.size() > 3 && arguments.at(0) == QLatin1String("-s") &&
-           arguments.at(2) == QLatin1String("shell");
-}
+const QString kStartFailed = QStringLiteral("无法启动手机连接组件：");
 
 QString newMarker() {
     return kEndMarker +
@@ -57,24 +55,16 @@ bool isPlainWord(const QString& word) {
 // A user id goes on the phone's command line as decimal digits only.
 QString userWord(qint64 userId) {
     if (userId < 0) {
-        throw AdbException(kNoUser);
+        throw AdbException(AdbFailureKind::unreadableAnswer, kNoUser);
     }
     return QString::number(userId);
 }
 
 // A command whose failure is a failure (not a state answer) makes its output the error.
-const AdbCommandResult& required(const AdbCommandResult& r) {
+const AdbCommandResult& requireSuccess(const AdbCommandResult& r) {
     if (r.exitCode != 0) {
         const QString output = r.combinedOutput();
         throw AdbException(output.isEmpty() ? kFailed : output, r);
-    }
-    return r;
-}
-
-// A state query whose non-zero exit is an answer, unless its words say the link is gone.
-const AdbCommandResult& checked(const AdbCommandResult& r) {
-    if (r.exitCode != 0 && namesLostLink(r.combinedOutput())) {
-        throw AdbException(r.combinedOutput(), r);
     }
     return r;
 }
@@ -89,36 +79,101 @@ QStringList dumpsysPackage() {
 }
 
 // The permission's read-back: both forms of the check (phones differ in which one they
-// know) and the package dump for when neither answers.
-QList<QStringList> permissionReads(const QString& user) {
-    return {checkPermission({QStringLiteral("cmd"), QStringLiteral("package")}, user),
-            checkPermission({QStringLiteral("pm")}, user), dumpsysPackage()};
+// know) and, unless the caller reads it anyway, the package dump for when neither answers.
+struct PermissionReads {
+    ShellBatch::Handle viaCmd;
+    ShellBatch::Handle viaPm;
+    std::optional<ShellBatch::Handle> dump;
+};
+
+PermissionReads addPermissionReads(ShellBatch& batch, const QString& user, bool withDump) {
+    PermissionReads reads;
+    reads.viaCmd =
+        batch.add(checkPermission({QStringLiteral("cmd"), QStringLiteral("package")}, user));
+    reads.viaPm = batch.add(checkPermission({QStringLiteral("pm")}, user));
+    if (withDump) {
+        reads.dump = batch.add(dumpsysPackage());
+    }
+    return reads;
 }
 
-// The answers of permissionReads() from `at` on, taken in the order the checks used to run.
-PermissionStatus permissionFrom(const QList<AdbCommandResult>& answers, qsizetype at, qint64 userId,
-                                const std::optional<QString>& dump = {}) {
-    for (const AdbCommandResult& r : {answers.at(at), answers.at(at + 1)}) {
-        checked(r);
-        if (auto answer = checkPermissionAnswer(r.exitCode, r.combinedOutput())) {
-            return *answer;
+// The first check that answers, else the package dump (`knownDump` when the batch has none).
+PermissionStatus permissionFrom(const ShellAnswer& answer, const PermissionReads& reads,
+                                qint64 userId, const QString& knownDump = QString()) {
+    for (const ShellBatch::Handle check : {reads.viaCmd, reads.viaPm}) {
+        const AdbCommandResult& r = answer.checked(check);
+        if (auto status = checkPermissionAnswer(r.exitCode, r.combinedOutput())) {
+            return *status;
         }
     }
-    return permissionFromDump(dump ? *dump : required(answers.at(at + 2)).standardOutput, userId);
+    return permissionFromDump(reads.dump ? answer.required(*reads.dump).standardOutput : knownDump,
+                              userId);
+}
+
+// The reads that depend on the user: is the app installed, its package dump, the permission.
+struct UserReads {
+    ShellBatch::Handle packages;
+    ShellBatch::Handle dump;
+    PermissionReads permission;
+};
+
+UserReads addUserReads(ShellBatch& batch, const QString& user) {
+    UserReads reads;
+    reads.packages =
+        batch.add({QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
+                   QStringLiteral("--user"), user, QLatin1String(kTargetPackage)});
+    reads.dump = batch.add(dumpsysPackage());
+    reads.permission = addPermissionReads(batch, user, false); // the dump is already there
+    return reads;
 }
 
 // `pm grant|revoke [--user U] P W`, then the permission's read-back for `user`.
-QList<QStringList> changeAndReadBack(const char* verb, const QString& user, bool forUser) {
-    QStringList change{QStringLiteral("pm"), QLatin1String(verb)};
+struct PermissionChange {
+    ShellBatch batch;
+    ShellBatch::Handle change;
+    PermissionReads readBack;
+};
+
+PermissionChange permissionChange(const char* verb, const QString& user, bool forUser) {
+    QStringList command{QStringLiteral("pm"), QLatin1String(verb)};
     if (forUser) {
-        change += QStringList{QStringLiteral("--user"), user};
+        command += QStringList{QStringLiteral("--user"), user};
     }
-    change += QStringList{QLatin1String(kTargetPackage), QLatin1String(kTargetPermission)};
-    QList<QStringList> commands{change};
-    return commands + permissionReads(user);
+    command += QStringList{QLatin1String(kTargetPackage), QLatin1String(kTargetPermission)};
+    PermissionChange change;
+    change.change = change.batch.add(command);
+    change.readBack = addPermissionReads(change.batch, user, true);
+    return change;
 }
 
 } // namespace
+
+ShellBatch::ShellBatch() {
+    static std::atomic<quint64> next{1};
+    m_id = next++;
+}
+
+ShellBatch::Handle ShellBatch::add(QStringList command) {
+    m_commands.append(std::move(command));
+    return Handle(m_id, m_commands.size() - 1);
+}
+
+const AdbCommandResult& ShellAnswer::operator[](ShellBatch::Handle command) const {
+    Q_ASSERT_X(command.m_batch == m_batch, "ShellAnswer", "a handle of another batch");
+    return m_sections.at(command.m_index);
+}
+
+const AdbCommandResult& ShellAnswer::required(ShellBatch::Handle command) const {
+    return requireSuccess((*this)[command]);
+}
+
+const AdbCommandResult& ShellAnswer::checked(ShellBatch::Handle command) const {
+    const AdbCommandResult& r = (*this)[command];
+    if (r.exitCode != 0 && namesLostLink(r.combinedOutput())) {
+        throw AdbException(r.combinedOutput(), r);
+    }
+    return r;
+}
 
 AdbClient::AdbClient(std::unique_ptr<AdbToolchain> toolchain) : m_toolchain(std::move(toolchain)) {}
 
@@ -127,14 +182,13 @@ void AdbClient::dispose() {
 }
 
 QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStringList> commands,
-                                                     std::chrono::milliseconds timeout,
-                                                     QString startFailure) {
+                                                     std::chrono::milliseconds timeout) {
     const QString marker = newMarker();
     QStringList arguments{QStringLiteral("-s"), serial, QStringLiteral("shell")};
     for (const QStringList& command : commands) {
         for (const QString& word : command) {
             if (!isPlainWord(word)) {
-                throw AdbException(kUnsafeWord + word);
+                throw AdbException(AdbFailureKind::commandFailed, kUnsafeWord + word);
             }
         }
         if (arguments.size() > 3) {
@@ -149,7 +203,7 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
     try {
         run.whole = co_await m_toolchain->execute(std::move(arguments), timeout);
     } catch (const std::exception& e) {
-        throw AdbException(startFailure + errorText(e));
+        throw AdbException(errorKind(e), kStartFailed + errorText(e));
     }
     AdbCommandResult& r = run.whole;
     const QList<ShellSection> sections = splitShellAnswer(r.standardOutput, marker);
@@ -163,70 +217,52 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
         co_return run;
     }
     if (r.timedOut) {
-        throw AdbException(kTimedOut, r, true);
+        throw AdbException::timeout(kTimedOut, r, timeout);
     }
     if (r.exitCode == 0) { // adb's own failures keep their meaning; a silent cut does not pass
-        throw AdbException(kLinkDropped);
+        throw AdbException(AdbFailureKind::lostLink, kLinkDropped);
     }
     co_return run;
 }
 
-QCoro::Task<AdbCommandResult>
-AdbClient::execute(QStringList arguments, std::chrono::milliseconds timeout, QString startFailure) {
-    if (isShellCall(arguments)) {
-        const QString serial = arguments.at(1);
-        const QList<QStringList> commands{arguments.mid(3)};
-        ShellRun run = co_await runShell(serial, commands, timeout, startFailure);
-        co_return run.sections.isEmpty() ? run.whole : run.sections.first();
-    }
+QCoro::Task<AdbCommandResult> AdbClient::execute(QStringList arguments,
+                                                 std::chrono::milliseconds timeout) {
     AdbCommandResult r;
     try {
         r = co_await m_toolchain->execute(std::move(arguments), timeout);
     } catch (const std::exception& e) {
-        throw AdbException(startFailure + errorText(e));
+        throw AdbException(errorKind(e), kStartFailed + errorText(e));
     }
     if (r.timedOut) {
-        throw AdbException(kTimedOut, r, true);
+        throw AdbException::timeout(kTimedOut, r, timeout);
     }
     co_return r;
 }
 
 QCoro::Task<AdbCommandResult> AdbClient::run(QStringList arguments,
                                              std::chrono::milliseconds timeout) {
-    const AdbCommandResult r =
-        co_await execute(std::move(arguments), timeout, QStringLiteral("无法启动手机连接组件："));
-    co_return required(r);
+    const AdbCommandResult r = co_await execute(std::move(arguments), timeout);
+    co_return requireSuccess(r);
 }
 
-QCoro::Task<AdbCommandResult> AdbClient::shell(QString serial, QStringList arguments,
-                                               std::chrono::milliseconds timeout) {
-    QStringList full{QStringLiteral("-s"), serial, QStringLiteral("shell")};
-    full += arguments;
-    co_return co_await run(full, timeout);
-}
-
-QCoro::Task<QList<AdbCommandResult>> AdbClient::shellBatch(QString serial,
-                                                           QList<QStringList> commands,
-                                                           std::chrono::milliseconds timeout) {
-    const ShellRun run = co_await runShell(std::move(serial), std::move(commands), timeout,
-                                           QStringLiteral("无法启动手机连接组件："));
-    if (run.sections.isEmpty()) {
-        required(run.whole); // adb failed before the phone ran anything
+QCoro::Task<ShellAnswer> AdbClient::shell(QString serial, ShellBatch batch,
+                                          std::chrono::milliseconds timeout) {
+    if (batch.commands().isEmpty()) {
+        const ShellAnswer nothing(batch.id(), QList<AdbCommandResult>());
+        co_return nothing; // nothing to ask: no call at all
     }
-    co_return run.sections;
-}
-
-QCoro::Task<AdbCommandResult> AdbClient::runCheck(QStringList arguments) {
-    const AdbCommandResult r = co_await execute(std::move(arguments), kDefaultCommandTimeout,
-                                                QStringLiteral("无法执行手机状态检查："));
-    co_return checked(r);
+    const ShellRun run = co_await runShell(std::move(serial), batch.commands(), timeout);
+    if (run.sections.isEmpty()) {
+        requireSuccess(run.whole); // adb failed before the phone ran anything
+    }
+    co_return ShellAnswer(batch.id(), run.sections);
 }
 
 QCoro::Task<QString> AdbClient::prepare() {
     try {
         co_await m_toolchain->verify();
     } catch (const std::exception& e) {
-        throw AdbException(QStringLiteral("手机连接组件校验失败：") + errorText(e));
+        throw AdbException(errorKind(e), QStringLiteral("手机连接组件校验失败：") + errorText(e));
     }
     const QStringList version{QStringLiteral("version")};
     const AdbCommandResult v = co_await run(version, kVersionTimeout);
@@ -244,75 +280,65 @@ QCoro::Task<QList<AdbDevice>> AdbClient::listDevices() {
     co_return parseDeviceList(r.standardOutput);
 }
 
-QCoro::Task<AdbDevice> AdbClient::describeDevice(AdbDevice device) {
-    const QStringList getprop{QStringLiteral("getprop")};
-    const AdbCommandResult r = co_await shell(device.serial, getprop);
-    co_return describeFromProperties(device, r.standardOutput);
-}
-
 QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
-    // The reads that depend on the user come last, so a wrong guess repeats only them.
-    const auto userReads = [](const QString& user) {
-        return QList<QStringList>{{QStringLiteral("pm"), QStringLiteral("list"),
-                                   QStringLiteral("packages"), QStringLiteral("--user"), user,
-                                   QLatin1String(kTargetPackage)},
-                                  dumpsysPackage()} +
-               permissionReads(user).mid(0, 2); // the dump is already there
-    };
     const QString serial = device.serial;
-    QList<QStringList> commands{{QStringLiteral("getprop")},
-                                {QStringLiteral("am"), QStringLiteral("get-current-user")}};
+    ShellBatch batch;
+    const ShellBatch::Handle properties = batch.add({QStringLiteral("getprop")});
+    const ShellBatch::Handle currentUser =
+        batch.add({QStringLiteral("am"), QStringLiteral("get-current-user")});
+    // The reads that depend on the user come last, so a wrong guess repeats only them.
     const qint64 userGuess = m_lastUser.value(serial);
-    commands += userReads(userWord(userGuess));
-    QList<AdbCommandResult> answers = co_await shellBatch(serial, commands);
+    UserReads reads = addUserReads(batch, userWord(userGuess));
+    ShellAnswer answer = co_await shell(serial, batch);
 
     PhoneInspection inspection;
-    const QString properties = required(answers.at(0)).standardOutput;
-    inspection.device = describeFromProperties(device, properties);
-    inspection.adbSecuritySwitch = adbSecuritySwitch(inspection.device, properties);
-    const std::optional<qint64> userId = parseCurrentUser(required(answers.at(1)).standardOutput);
+    const QString getprop = answer.required(properties).standardOutput;
+    inspection.device = describeFromProperties(device, getprop);
+    inspection.adbSecuritySwitch = adbSecuritySwitch(inspection.device, getprop);
+    const std::optional<qint64> userId =
+        parseCurrentUser(answer.required(currentUser).standardOutput);
     if (!userId) {
-        throw AdbException(kNoUser);
+        throw AdbException(AdbFailureKind::unreadableAnswer, kNoUser);
     }
     inspection.userId = *userId;
     m_lastUser.insert(serial, *userId);
     if (*userId != userGuess) {
-        const QList<AdbCommandResult> again =
-            co_await shellBatch(serial, userReads(userWord(*userId)));
-        answers = answers.mid(0, 2) + again;
+        ShellBatch again;
+        reads = addUserReads(again, userWord(*userId));
+        answer = co_await shell(serial, again);
     }
 
-    if (!listsTargetPackage(required(answers.at(2)).standardOutput)) {
+    if (!listsTargetPackage(answer.required(reads.packages).standardOutput)) {
         co_return inspection; // not installed: nothing else counts
     }
-    const QString dump = required(answers.at(3)).standardOutput;
+    const QString dump = answer.required(reads.dump).standardOutput;
     inspection.installed = true;
     inspection.versionName = dumpVersionName(dump);
     inspection.declaresPermission = dumpDeclaresPermission(dump);
-    inspection.permission = permissionFrom(answers, 4, *userId, dump);
+    inspection.permission = permissionFrom(answer, reads.permission, *userId, dump);
     inspection.versionCode = dumpVersionCode(dump);
     co_return inspection;
 }
 
 QCoro::Task<PermissionStatus> AdbClient::grantPermission(QString serial, qint64 userId) {
-    const QString user = userWord(userId);
-    const QList<AdbCommandResult> answers =
-        co_await shellBatch(serial, changeAndReadBack("grant", user, true));
-    required(answers.at(0));
-    co_return permissionFrom(answers, 1, userId);
+    const PermissionChange grant = permissionChange("grant", userWord(userId), true);
+    const ShellAnswer answer = co_await shell(serial, grant.batch);
+    answer.required(grant.change);
+    co_return permissionFrom(answer, grant.readBack, userId);
 }
 
 QCoro::Task<PermissionStatus> AdbClient::revokePermission(QString serial, qint64 userId) {
     const QString user = userWord(userId);
-    QList<AdbCommandResult> answers =
-        co_await shellBatch(serial, changeAndReadBack("revoke", user, true));
-    required(answers.at(0));
-    PermissionStatus status = permissionFrom(answers, 1, userId);
+    const PermissionChange revoke = permissionChange("revoke", user, true);
+    const ShellAnswer answer = co_await shell(serial, revoke.batch);
+    answer.required(revoke.change);
+    PermissionStatus status = permissionFrom(answer, revoke.readBack, userId);
     if (userId == 0 && status == PermissionStatus::granted) {
         // Some phones keep a grant made for all users; the form without --user removes it.
-        answers = co_await shellBatch(serial, changeAndReadBack("revoke", user, false));
-        required(answers.at(0));
-        status = permissionFrom(answers, 1, userId);
+        const PermissionChange forAll = permissionChange("revoke", user, false);
+        const ShellAnswer again = co_await shell(serial, forAll.batch);
+        again.required(forAll.change);
+        status = permissionFrom(again, forAll.readBack, userId);
     }
     co_return status;
 }

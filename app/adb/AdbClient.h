@@ -15,6 +15,53 @@
 
 namespace hezhang {
 
+// Commands for one `adb -s S shell` call, run one after another. Each command gets a handle
+// when it is added, and its answer is read by that handle: adding a command moves no other.
+class ShellBatch {
+public:
+    class Handle {
+    public:
+        Handle() = default;
+
+    private:
+        friend class ShellBatch;
+        friend class ShellAnswer;
+        Handle(quint64 batch, qsizetype index) : m_batch(batch), m_index(index) {}
+        quint64 m_batch = 0;
+        qsizetype m_index = -1;
+    };
+
+    ShellBatch();
+    // Every word must be a plain word of our own (letters, digits, `._:-`): anything else is
+    // refused when the batch runs, before a process starts.
+    Handle add(QStringList command);
+    const QList<QStringList>& commands() const { return m_commands; }
+    quint64 id() const { return m_id; }
+
+private:
+    quint64 m_id;
+    QList<QStringList> m_commands;
+};
+
+// What one shell call answered, command by command: each command's own output (its error
+// output included) and its exit status.
+class ShellAnswer {
+public:
+    ShellAnswer(quint64 batch, QList<AdbCommandResult> sections)
+        : m_batch(batch), m_sections(std::move(sections)) {}
+
+    // The answer as it came, whatever its status.
+    const AdbCommandResult& operator[](ShellBatch::Handle command) const;
+    // A read whose failure is a failure: a non-zero status raises the command's output.
+    const AdbCommandResult& required(ShellBatch::Handle command) const;
+    // A state query whose non-zero status is an answer, unless its words say the link is gone.
+    const AdbCommandResult& checked(ShellBatch::Handle command) const;
+
+private:
+    quint64 m_batch;
+    QList<AdbCommandResult> m_sections;
+};
+
 // The phone link. Every call starts its own adb process; every failure is an AdbException.
 // A shell command's answer counts only when the link provably held until it finished: an
 // answer cut off by a lost link raises the lost-link error instead of passing for a fact.
@@ -28,19 +75,19 @@ public:
     // awaited for then finishes as a failed run.
     void dispose();
 
+    // One adb command of its own (not the phone's shell); a non-zero exit raises its output.
     QCoro::Task<AdbCommandResult> run(QStringList arguments,
                                       std::chrono::milliseconds timeout = kDefaultCommandTimeout);
-    QCoro::Task<AdbCommandResult> shell(QString serial, QStringList arguments,
-                                        std::chrono::milliseconds timeout = kDefaultCommandTimeout);
-    // State queries whose non-zero exit is an answer, not a failure.
-    QCoro::Task<AdbCommandResult> runCheck(QStringList arguments);
+    // Runs the batch in one `adb -s S shell` call. Throws for a refused word, a start failure,
+    // a time-out, adb's own failure and a link lost before the last command finished.
+    QCoro::Task<ShellAnswer> shell(QString serial, ShellBatch batch,
+                                   std::chrono::milliseconds timeout = kBatchCommandTimeout);
     // Verifies the toolchain, runs `version` and `start-server`; returns the version text.
     QCoro::Task<QString> prepare();
 
     QCoro::Task<QList<AdbDevice>> listDevices();
     // The latest listing found no adb server running and started one.
     bool listingStartedServer() const { return m_listingStartedServer; }
-    QCoro::Task<AdbDevice> describeDevice(AdbDevice device);
 
     // One `adb -s S shell` call runs every read of an inspection; the user id is guessed from
     // the phone's previous inspection (else 0) and, when the phone answers another, the
@@ -51,29 +98,19 @@ public:
     QCoro::Task<PermissionStatus> grantPermission(QString serial, qint64 userId);
     QCoro::Task<PermissionStatus> revokePermission(QString serial, qint64 userId);
 
-    // Runs `commands` one after another in one shell call and returns each one's answer: its
-    // own output and exit status (standard error is the call's, shared). Every word must be
-    // a plain word of our own (letters, digits, `._:-`); anything else is refused before a
-    // process starts. Throws for a start failure, a time-out, adb's own failure and a link
-    // lost before the last command finished.
-    QCoro::Task<QList<AdbCommandResult>>
-    shellBatch(QString serial, QList<QStringList> commands,
-               std::chrono::milliseconds timeout = kBatchCommandTimeout);
-
 private:
     struct ShellRun {
         AdbCommandResult whole;
         QList<AdbCommandResult> sections; // empty when adb itself failed
     };
 
-    // One adb run. A shell call goes through runShell; throws for a start failure (after
-    // `startFailure`), a dropped link and a time-out; a non-zero exit is left to the caller.
-    QCoro::Task<AdbCommandResult> execute(QStringList arguments, std::chrono::milliseconds timeout,
-                                          QString startFailure);
+    // One adb command that is not a shell call; throws for a start failure and a time-out; a
+    // non-zero exit is left to the caller.
+    QCoro::Task<AdbCommandResult> execute(QStringList arguments, std::chrono::milliseconds timeout);
     // The batched shell call: every command is followed by an echo of a marker that is new
     // for each call, and the answer is split at those markers.
     QCoro::Task<ShellRun> runShell(QString serial, QList<QStringList> commands,
-                                   std::chrono::milliseconds timeout, QString startFailure);
+                                   std::chrono::milliseconds timeout);
 
     std::unique_ptr<AdbToolchain> m_toolchain;
     bool m_listingStartedServer = false;

@@ -23,10 +23,6 @@ QString stateName(AdbDeviceState state) {
     return QStringLiteral("unsupported");
 }
 
-QString toString(AdbDeviceState state) {
-    return QStringLiteral("AdbDeviceState.") + stateName(state);
-}
-
 QString AdbDevice::displayName() const {
     const QString market = marketName.trimmed();
     const QString maker = manufacturer.trimmed();

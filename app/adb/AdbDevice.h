@@ -12,7 +12,6 @@ namespace hezhang {
 // What the second column of `adb devices -l` says about a phone.
 enum class AdbDeviceState { ready, unauthorized, offline, unsupported };
 
-QString toString(AdbDeviceState state);  // "AdbDeviceState.ready", ...
 QString stateName(AdbDeviceState state); // "ready", ...
 
 // The maker's system build, recognised from its version properties.

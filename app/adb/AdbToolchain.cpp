@@ -1,8 +1,9 @@
 #include "adb/AdbToolchain.h"
 
 #include "adb/AdbProcess.h"
-#include "adb/AsyncDelay.h"
+#include "adb/AdbToolchainPlatform.h"
 #include "adb/ChildProcesses.h"
+#include "adb/OffThread.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,20 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QScopeGuard>
 
-#include <cstring>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace hezhang {
 
@@ -32,17 +21,6 @@ namespace {
 constexpr qint64 kHashChunkSize = 1 << 20;
 // Far beyond what hashing the tool takes on any working disk.
 constexpr std::chrono::seconds kVerifyTimeLimit{60};
-
-#ifdef Q_OS_WIN
-const QStringList kCheckedFiles{QStringLiteral("adb.exe"), QStringLiteral("AdbWinApi.dll"),
-                                QStringLiteral("AdbWinUsbApi.dll")};
-const QStringList kSecondPlace{QStringLiteral("tool_resources"), QStringLiteral("windows-x64"),
-                               QStringLiteral("platform-tools"), QStringLiteral("adb.exe")};
-#else
-const QStringList kCheckedFiles{QStringLiteral("adb")};
-const QStringList kSecondPlace{QStringLiteral("tool_resources"), QStringLiteral("linux-x64"),
-                               QStringLiteral("platform-tools"), QStringLiteral("adb")};
-#endif
 
 QString defaultProgramDir() {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
@@ -72,33 +50,20 @@ struct CheckOutcome {
     QString text; // the file name, or the system's error text
 };
 
-// Opens a regular file for reading and nothing else: a FIFO, a socket or a device in its place
-// would block the open or the reads for ever. Linked files count by what they point to.
+// Opens a regular file for reading and nothing else; linked files count by what they point to.
 CheckOutcome openRegular(QFile& file, const FileToCheck& f) {
     if (!QFileInfo(f.path).isFile()) {
         return {CheckOutcome::damaged, f.name};
     }
-#ifdef Q_OS_UNIX
-    // Swapped for a FIFO since the look above, the file still cannot hold the open.
-    const int fd = ::open(QFile::encodeName(f.path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {CheckOutcome::unreadable, QString::fromLocal8Bit(std::strerror(errno))};
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    const toolchain::OpenedFile opened = toolchain::openRegularFile(file, f.path);
+    switch (opened.result) {
+    case toolchain::OpenedFile::opened:
+        break;
+    case toolchain::OpenedFile::notRegular:
         return {CheckOutcome::damaged, f.name};
+    case toolchain::OpenedFile::failed:
+        return {CheckOutcome::unreadable, opened.error};
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {CheckOutcome::unreadable, file.errorString()};
-    }
-#else
-    file.setFileName(f.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {CheckOutcome::unreadable, file.errorString()};
-    }
-#endif
     return {};
 }
 
@@ -131,13 +96,6 @@ CheckOutcome checkFiles(const QList<FileToCheck>& files) {
     return {};
 }
 
-// What the worker leaves for the waiting start-up; the waiter may be gone by then.
-struct CheckState {
-    std::mutex mutex;
-    std::optional<CheckOutcome> outcome;
-    Wakeup* target = nullptr;
-};
-
 } // namespace
 
 AdbToolchain::AdbToolchain() : AdbToolchain(Options{}) {}
@@ -160,15 +118,11 @@ AdbToolchain::AdbToolchain(Options options) : m_options(std::move(options)) {
 }
 
 const QStringList& AdbToolchain::checkedFiles() {
-    return kCheckedFiles;
+    return toolchain::deliveredFiles();
 }
 
 QChar AdbToolchain::separator() {
-#ifdef Q_OS_WIN
-    return QLatin1Char('\\');
-#else
-    return QLatin1Char('/');
-#endif
+    return toolchain::pathSeparator();
 }
 
 QString AdbToolchain::executable() {
@@ -186,14 +140,23 @@ QString AdbToolchain::locate() const {
         return beside;
     }
     QString below = m_options.currentDir();
-    for (const QString& part : kSecondPlace.mid(0, kSecondPlace.size() - 1)) {
+    for (const QString& part : {QStringLiteral("tool_resources"), toolchain::resourceFolder(),
+                                QStringLiteral("platform-tools"), m_options.files.value(0)}) {
         below += sep + part;
     }
-    below += sep + m_options.files.value(0);
     if (fileExists(below)) {
         return below;
     }
-    throw ToolchainError(QStringLiteral("安装包中缺少手机连接组件"));
+    throw ToolchainError(AdbFailureKind::toolMissing, QStringLiteral("安装包中缺少手机连接组件"));
+}
+
+bool AdbToolchain::isOwnProgram(const QString& program) const {
+    if (!isLocated()) {
+        return false;
+    }
+    const QString own = QFileInfo(m_executable).canonicalFilePath();
+    return !own.isEmpty() &&
+           own.compare(QFileInfo(program).canonicalFilePath(), toolchain::pathCase()) == 0;
 }
 
 QCoro::Task<> AdbToolchain::verify() {
@@ -204,44 +167,30 @@ QCoro::Task<> AdbToolchain::verify() {
         files.append({name, dir + separator() + name, m_options.digests.value(name)});
     }
 
-    // The files are read on a thread of their own: a disk or share that stops answering
-    // must not freeze the window, and the wait for it is bounded.
-    const auto shared = std::make_shared<CheckState>();
-    Wakeup done;
-    shared->target = &done;
-    const auto forget = qScopeGuard([&] {
-        const std::lock_guard lock(shared->mutex);
-        shared->target = nullptr;
-    });
-    std::thread([shared, files] {
-        CheckOutcome outcome = checkFiles(files);
-        const std::lock_guard lock(shared->mutex);
-        shared->outcome = std::move(outcome);
-        if (shared->target) {
-            QMetaObject::invokeMethod(shared->target, &Wakeup::fire, Qt::QueuedConnection);
-        }
-    }).detach();
-    co_await done.wait(kVerifyTimeLimit);
-
-    CheckOutcome outcome;
-    {
-        const std::lock_guard lock(shared->mutex);
-        if (!shared->outcome) {
-            throw LinkError(QStringLiteral("读取手机连接组件超时"));
-        }
-        outcome = *shared->outcome;
+    // A disk or share that stops answering must not freeze the window: the files are read off
+    // the UI thread, and the wait for them is bounded.
+    std::function<CheckOutcome()> check = [files] {
+        return checkFiles(files);
+    };
+    const std::optional<CheckOutcome> checked =
+        co_await offThread(std::move(check), kVerifyTimeLimit, m_verifying);
+    if (!checked) {
+        throw LinkError(QStringLiteral("读取手机连接组件超时"));
     }
+    const CheckOutcome& outcome = *checked;
     switch (outcome.problem) {
     case CheckOutcome::none:
         co_return;
     case CheckOutcome::missing:
-        throw ToolchainError(QStringLiteral("手机连接组件缺少文件：") + outcome.text);
+        throw ToolchainError(AdbFailureKind::toolMissing,
+                             QStringLiteral("手机连接组件缺少文件：") + outcome.text);
     case CheckOutcome::damaged:
-        throw ToolchainError(QStringLiteral("手机连接组件文件损坏：") + outcome.text);
+        throw ToolchainError(AdbFailureKind::toolDamaged,
+                             QStringLiteral("手机连接组件文件损坏：") + outcome.text);
     case CheckOutcome::unreadable:
         break;
     }
-    throw LinkError(outcome.text);
+    throw LinkError(outcome.text, AdbFailureKind::toolUnreadable);
 }
 
 QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,

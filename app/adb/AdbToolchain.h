@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adb/AdbCommand.h"
+#include "adb/OffThread.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMap>
@@ -47,6 +48,9 @@ public:
     QString executable();
     QString locate() const;
     bool isLocated() const { return !m_executable.isEmpty(); }
+    // Whether `program` is the located adb itself (its canonical path, spelt as this system
+    // compares names).
+    bool isOwnProgram(const QString& program) const;
 
     QCoro::Task<> verify();
     QCoro::Task<AdbCommandResult>
@@ -55,6 +59,7 @@ public:
 private:
     Options m_options;
     QString m_executable;
+    InFlight m_verifying; // a check that hangs is not started again on top
 };
 
 } // namespace hezhang

@@ -1,6 +1,7 @@
 #include "adb/ChildProcesses.h"
 
 #include "adb/AdbLogging.h"
+#include "adb/ChildProcessesPlatform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,15 +11,6 @@
 #include <QProcess>
 
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
 
 namespace hezhang::children {
 
@@ -31,12 +23,7 @@ QHash<QProcess*, const void*>& registry() {
 }
 
 void signalTree(QProcess& process, bool force) {
-#ifdef Q_OS_UNIX
-    const qint64 pid = process.processId();
-    if (pid > 0) {
-        ::kill(-static_cast<pid_t>(pid), force ? SIGKILL : SIGTERM);
-    }
-#endif
+    platform::signalGroup(process.processId(), force);
     if (force) {
         process.kill();
     } else {
@@ -49,20 +36,7 @@ Signaller g_signaller = signalTree;
 } // namespace
 
 void prepare(QProcess& process) {
-#ifdef Q_OS_LINUX
-    const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) { // the assistant died before the request took hold
-            ::_exit(127);
-        }
-    });
-#elif defined(Q_OS_UNIX)
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#else
-    Q_UNUSED(process);
-#endif
+    platform::prepare(process);
 }
 
 void track(QProcess* process, const void* owner) {
@@ -74,9 +48,7 @@ void track(QProcess* process, const void* owner) {
     Q_UNUSED(atExit);
     registry().insert(process, owner);
     QObject::connect(process, &QObject::destroyed, [process] { registry().remove(process); });
-#ifdef Q_OS_WIN
-    detail::joinKillOnCloseJob(process->processId());
-#endif
+    platform::adopt(process->processId());
 }
 
 void release(QProcess* process) {

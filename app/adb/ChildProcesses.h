@@ -45,10 +45,5 @@ void signal(QProcess& process, bool force);
 using Signaller = void (*)(QProcess& process, bool force);
 Signaller setSignallerForTests(Signaller signaller);
 
-namespace detail {
-// Windows: puts the process into the assistant's kill-on-close job.
-void joinKillOnCloseJob(qint64 processId);
-} // namespace detail
-
 } // namespace children
 } // namespace hezhang

@@ -1,11 +1,10 @@
-// The kill-on-close job that takes the assistant's adb children with it when it ends,
-// however it ends.
-#include "adb/ChildProcesses.h"
+// The adb children on Windows: a kill-on-close job takes them with the assistant when it ends,
+// however it ends. A child's own children are not signalled apart: the job ends them.
+#include "adb/ChildProcessesPlatform.h"
 
-#ifdef Q_OS_WIN
 #include <windows.h>
 
-namespace hezhang::children::detail {
+namespace hezhang::children::platform {
 
 namespace {
 
@@ -27,7 +26,11 @@ HANDLE createJob() {
 
 } // namespace
 
-void joinKillOnCloseJob(qint64 processId) {
+void prepare(QProcess&) {
+    // Nothing to set in the child: the job is joined once it runs (adopt).
+}
+
+void adopt(qint64 processId) {
     static const HANDLE job = createJob();
     if (job == nullptr || processId <= 0) {
         return;
@@ -41,5 +44,8 @@ void joinKillOnCloseJob(qint64 processId) {
     CloseHandle(process);
 }
 
-} // namespace hezhang::children::detail
-#endif
+void signalGroup(qint64, bool) {
+    // No process groups to signal: QProcess ends the child, the job the rest at exit.
+}
+
+} // namespace hezhang::children::platform

@@ -14,10 +14,6 @@ QString statusName(PermissionStatus status) {
     return QStringLiteral("unknown");
 }
 
-QString toString(PermissionStatus status) {
-    return QStringLiteral("PermissionStatus.") + statusName(status);
-}
-
 QString switchName(SecuritySwitch state) {
     switch (state) {
     case SecuritySwitch::on:

@@ -13,7 +13,6 @@ inline constexpr auto kTargetPermission = "android.permission.WRITE_SECURE_SETTI
 
 enum class PermissionStatus { granted, denied, unknown };
 
-QString toString(PermissionStatus status);   // "PermissionStatus.granted", ...
 QString statusName(PermissionStatus status); // "granted", ...
 
 // Xiaomi's "USB 调试（安全设置）": without it the phone refuses the grant. `unknown` on

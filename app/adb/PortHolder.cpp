@@ -1,49 +1,14 @@
-// Naming the program that holds the adb server's port, so the user can be told what to quit.
+// The adb server's port, which the port-holder lookup and the server probe both ask about. Who
+// holds it is the system's to say: PortHolderLinux.cpp and PortHolderWindows.cpp.
 #include "adb/PortHolder.h"
 
 #include "adb/ParsingText.h"
-
-#include <QDir>
-#include <QFile>
-#include <QList>
-#include <QStringList>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace hezhang {
 
 namespace {
 
 constexpr quint16 kDefaultAdbServerPort = 5037;
-// A /proc/net/tcp line's socket state: 0A is LISTEN.
-const QString kListenState = QStringLiteral("0A");
-
-QString readSmallFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    // The tables are a few hundred bytes a socket; a cap keeps a strange system harmless.
-    return QString::fromLatin1(file.read(8 << 20));
-}
-
-// The link's text as stored ("socket:[123]" for a socket), empty when it cannot be read.
-QString readLink(const QString& path) {
-#ifdef Q_OS_UNIX
-    const QByteArray encoded = QFile::encodeName(path);
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t length = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
-    if (length <= 0 || length >= target.size()) {
-        return {};
-    }
-    return QFile::decodeName(target.left(length));
-#else
-    Q_UNUSED(path);
-    return {};
-#endif
-}
 
 } // namespace
 
@@ -55,90 +20,5 @@ quint16 adbServerPort() {
     }
     return kDefaultAdbServerPort;
 }
-
-std::optional<PortHolder> findPortHolder(quint16 port) {
-#ifdef Q_OS_WIN
-    return detail::findPortHolderWindows(port);
-#elif defined(Q_OS_LINUX)
-    return detail::findPortHolderInProc(QStringLiteral("/proc"), port);
-#else
-    Q_UNUSED(port);
-    return std::nullopt;
-#endif
-}
-
-namespace detail {
-
-QList<quint64> listeningInodes(const QString& procNetTcp, quint16 port) {
-    // "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout
-    // inode": the local address is hex "ADDR:PORT", the state hex, the inode decimal.
-    QList<quint64> inodes;
-    const QStringList lines = procNetTcp.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (fields.size() < 10 || !fields.at(0).endsWith(QLatin1Char(':'))) {
-            continue;
-        }
-        const QString& local = fields.at(1);
-        const qsizetype colon = local.lastIndexOf(QLatin1Char(':'));
-        if (colon < 0 || fields.at(3).compare(kListenState, Qt::CaseInsensitive) != 0) {
-            continue;
-        }
-        bool portOk = false;
-        const uint localPort = local.mid(colon + 1).toUInt(&portOk, 16);
-        bool inodeOk = false;
-        const quint64 inode = fields.at(9).toULongLong(&inodeOk, 10);
-        if (portOk && inodeOk && localPort == port && inode != 0) {
-            inodes.append(inode);
-        }
-    }
-    return inodes;
-}
-
-std::optional<PortHolder> findPortHolderInProc(const QString& procRoot, quint16 port) {
-    QList<quint64> inodes =
-        listeningInodes(readSmallFile(procRoot + QStringLiteral("/net/tcp")), port);
-    inodes += listeningInodes(readSmallFile(procRoot + QStringLiteral("/net/tcp6")), port);
-    if (inodes.isEmpty()) {
-        return std::nullopt;
-    }
-    QStringList targets;
-    for (quint64 inode : inodes) {
-        targets.append(QStringLiteral("socket:[%1]").arg(inode));
-    }
-
-    const QDir proc(procRoot);
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString& entry : entries) {
-        const std::optional<qint64> pid = parsing::decimal(entry);
-        if (!pid || *pid <= 0) {
-            continue;
-        }
-        const QString processDir = procRoot + QLatin1Char('/') + entry;
-        // Another user's descriptors are unreadable: the listing is then empty.
-        const QDir fds(processDir + QStringLiteral("/fd"));
-        const QStringList descriptors =
-            fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QString& fd : descriptors) {
-            if (!targets.contains(readLink(fds.filePath(fd)))) {
-                continue;
-            }
-            const QString program = readLink(processDir + QStringLiteral("/exe"));
-            if (program.isEmpty()) {
-                return std::nullopt;
-            }
-            return PortHolder{*pid, program};
-        }
-    }
-    return std::nullopt;
-}
-
-#ifndef Q_OS_WIN
-std::optional<PortHolder> findPortHolderWindows(quint16) {
-    return std::nullopt;
-}
-#endif
-
-} // namespace detail
 
 } // namespace hezhang

@@ -22,6 +22,8 @@ quint16 adbServerPort();
 // (another user's process, no permission to read it). Never throws.
 std::optional<PortHolder> findPortHolder(quint16 port);
 
+// The steps of each system's lookup, defined only in that system's file (PortHolderLinux.cpp,
+// PortHolderWindows.cpp).
 namespace detail {
 
 // The socket inodes that listen on the port in the text of /proc/net/tcp or /proc/net/tcp6.

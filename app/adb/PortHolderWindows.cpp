@@ -1,7 +1,6 @@
 // The owner-PID listener tables of the IP helper: who listens on a local TCP port.
 #include "adb/PortHolder.h"
 
-#ifdef Q_OS_WIN
 // clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -88,4 +87,11 @@ std::optional<PortHolder> findPortHolderWindows(quint16 port) {
 }
 
 } // namespace hezhang::detail
-#endif
+
+namespace hezhang {
+
+std::optional<PortHolder> findPortHolder(quint16 port) {
+    return detail::findPortHolderWindows(port);
+}
+
+} // namespace hezhang

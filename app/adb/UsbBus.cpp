@@ -1,15 +1,9 @@
 #include "adb/UsbBus.h"
 
-#include "adb/AsyncDelay.h"
-
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace hezhang {
 
@@ -230,71 +224,10 @@ QList<UsbBusDevice> usbDevicesFromWindowsNodes(const QList<WindowsUsbNode>& node
     return devices;
 }
 
-#ifndef Q_OS_WIN
-QList<WindowsUsbNode> enumerateWindowsUsbNodes() {
-    return {};
-}
-#endif
-
-QList<UsbBusDevice> scanSystemUsbBus() {
-#ifdef Q_OS_WIN
-    return usbDevicesFromWindowsNodes(enumerateWindowsUsbNodes());
-#else
-    QString root = qEnvironmentVariable("HEZHANG_USB_SYSFS");
-    if (root.isEmpty()) {
-        root = QStringLiteral("/sys/bus/usb/devices");
-    }
-    return readSysfsUsbDevices(root);
-#endif
-}
-
 QCoro::Task<QList<UsbBusDevice>> scanOffThread(UsbBusScan scan, std::chrono::milliseconds limit) {
-    struct Shared {
-        std::mutex mutex;
-        Wakeup* wakeup = nullptr; // the waiting frame's; cleared before it goes
-        QList<UsbBusDevice> result;
-        bool done = false;
-    };
-    const auto shared = std::make_shared<Shared>();
-    Wakeup wakeup;
-    shared->wakeup = &wakeup;
-    // Declared after `wakeup`, so it goes first: the thread never posts to a dead wakeup.
-    struct Forget {
-        std::shared_ptr<Shared> shared;
-        ~Forget() {
-            const std::lock_guard lock(shared->mutex);
-            shared->wakeup = nullptr;
-        }
-    } forget{shared};
-
-    try {
-        std::thread([shared, scan = std::move(scan)] {
-            QList<UsbBusDevice> devices;
-            try {
-                devices = scan();
-            } catch (...) {
-                devices.clear(); // a failed look at the bus shows nothing
-            }
-            const std::lock_guard lock(shared->mutex);
-            shared->result = std::move(devices);
-            shared->done = true;
-            if (Wakeup* w = shared->wakeup) {
-                QMetaObject::invokeMethod(
-                    w, [w] { w->fire(); }, Qt::QueuedConnection);
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        co_return QList<UsbBusDevice>();
-    }
-    co_await wakeup.wait(limit);
-    QList<UsbBusDevice> result;
-    {
-        const std::lock_guard lock(shared->mutex);
-        if (shared->done) {
-            result = std::move(shared->result);
-        }
-    }
-    co_return result;
+    std::optional<QList<UsbBusDevice>> devices =
+        co_await offThread(std::move(scan.m_read), limit, scan.m_inFlight);
+    co_return devices.value_or(QList<UsbBusDevice>()); // a failed look at the bus shows nothing
 }
 
 } // namespace hezhang

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adb/OffThread.h"
 #include "adb/PhoneBrand.h"
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace hezhang {
 
@@ -86,23 +88,37 @@ struct WindowsUsbNode {
 // device joins its parent), in the order of their first node.
 QList<UsbBusDevice> usbDevicesFromWindowsNodes(const QList<WindowsUsbNode>& nodes);
 
-// The present USB device nodes; empty on every other system. Blocking.
+// Windows only (UsbBusWindows.cpp): the present USB device nodes. Blocking.
 QList<WindowsUsbNode> enumerateWindowsUsbNodes();
 
 // This computer's bus: the sysfs folder (HEZHANG_USB_SYSFS, else /sys/bus/usb/devices) on
 // Linux, the setup API on Windows. Blocking; may take tens of milliseconds on Windows.
+// UsbBusLinux.cpp and UsbBusWindows.cpp each define it and the flag below.
 QList<UsbBusDevice> scanSystemUsbBus();
 
-#ifdef Q_OS_WIN
-inline constexpr bool kSystemHasWindowsRungs = true;
-#else
-inline constexpr bool kSystemHasWindowsRungs = false;
-#endif
+// Whether this system's bus can tell the Windows-only rungs apart.
+extern const bool kSystemHasWindowsRungs;
 
-using UsbBusScan = std::function<QList<UsbBusDevice>()>;
+// How the bus is read (blocking), with the mark that keeps one read of it in flight: copies
+// share the mark.
+class UsbBusScan {
+public:
+    template <typename Read,
+              typename = std::enable_if_t<!std::is_same_v<std::decay_t<Read>, UsbBusScan> &&
+                                          std::is_invocable_r_v<QList<UsbBusDevice>, Read&>>>
+    UsbBusScan(Read read) : m_read(std::move(read)) {}
 
-// Runs the scan on a thread of its own and resumes on the calling (event-loop) thread. A scan
-// that has not finished within `limit` counts as an empty bus; it ends on its own later.
+private:
+    friend QCoro::Task<QList<UsbBusDevice>> scanOffThread(UsbBusScan scan,
+                                                          std::chrono::milliseconds limit);
+    std::function<QList<UsbBusDevice>()> m_read;
+    InFlight m_inFlight;
+};
+
+// Reads the bus off the UI thread and resumes on the calling (event-loop) thread. A scan that
+// has not finished within `limit` counts as an empty bus and ends on its own later; while it
+// runs, another scan through the same UsbBusScan (or a copy) is not started and counts as an
+// empty bus too.
 QCoro::Task<QList<UsbBusDevice>> scanOffThread(UsbBusScan scan, std::chrono::milliseconds limit);
 
 } // namespace hezhang

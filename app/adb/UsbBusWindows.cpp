@@ -2,7 +2,6 @@
 // problem code. The device instance id, which holds the serial number, is never read.
 #include "adb/UsbBus.h"
 
-#ifdef Q_OS_WIN
 #include <windows.h>
 // windows.h first: the setup headers need its types.
 #include <cfgmgr32.h>
@@ -71,6 +70,10 @@ QList<WindowsUsbNode> enumerateWindowsUsbNodes() {
     return nodes;
 }
 
-} // namespace hezhang
+const bool kSystemHasWindowsRungs = true;
 
-#endif
+QList<UsbBusDevice> scanSystemUsbBus() {
+    return usbDevicesFromWindowsNodes(enumerateWindowsUsbNodes());
+}
+
+} // namespace hezhang

@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -41,48 +40,16 @@ AssistantFailure failureFor(AssistantErrorCode code, const QString& detail) {
                 QStringLiteral("请将禾账更新到 ") + minimumVersionText() +
                     QStringLiteral(" 或更高版本，然后重新检测。"),
                 detail};
-    default:
-        return {AssistantErrorCode::unknown, QStringLiteral("暂时无法完成修复"),
-                QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),
-                detail};
+    case AssistantErrorCode::verificationFailed: // the repair's own failure, not the link's
+    case AssistantErrorCode::unknown:
+        break;
     }
-}
-
-bool containsAny(const QString& text, std::initializer_list<const char*> words) {
-    for (const char* word : words) {
-        if (text.contains(QLatin1String(word))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QString outputOf(const AdbException& e) {
-    return e.result() ? e.result()->combinedOutput() : QString();
-}
-
-// adb's own words when its server cannot be reached or started: another adb of a different
-// version, a port taken by someone else, a server that answers nonsense. Windows prints the
-// socket errors in the user's language, so only their numbers are matched.
-bool namesServerTrouble(const QString& lower) {
-    return containsAny(lower,
-                       {"doesn't match this client", "smartsocket", "cannot bind",
-                        "failed to start daemon", "cannot connect to daemon", "protocol fault",
-                        "could not read ok from adb server", "(10048)", "(10013)"});
+    return {AssistantErrorCode::unknown, QStringLiteral("暂时无法完成修复"),
+            QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),
+            detail};
 }
 
 const QString kHolderLine = QStringLiteral("占用手机连接的程序：");
-
-bool samePath(const QString& a, const QString& b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    const QString cb = QFileInfo(b).canonicalFilePath();
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
-    return !ca.isEmpty() && ca.compare(cb, cs) == 0;
-}
 
 } // namespace
 
@@ -92,33 +59,28 @@ AssistantFailure AssistantController::classifyFailure(const AdbException& e, boo
     const QString detail = maskSensitive(raw);
     appendLog(QStringLiteral("操作失败：") + detail);
 
-    const QString lower = detail.toLower();
+    using Kind = AdbFailureKind;
     const bool changesPermission = grant || revoke;
     AssistantErrorCode code = AssistantErrorCode::unknown;
     std::optional<PortHolder> holder;
-    if (e.timedOut()) {
+    if (e.names(Kind::timedOut)) {
         code = AssistantErrorCode::timeout;
         // A start-up that hangs while another program sits on adb's port is that program's doing.
         if (startup && (holder = portHolder())) {
             code = AssistantErrorCode::adbServerFailed;
         }
-    } else if (namesServerTrouble(lower)) {
+    } else if (e.names(Kind::serverFailed)) {
         code = AssistantErrorCode::adbServerFailed;
         holder = portHolder();
-    } else if (changesPermission && containsAny(lower, {"unknown package", "no uid for"})) {
+    } else if (changesPermission && e.names(Kind::packageUnknown)) {
         code = AssistantErrorCode::packageMissing;
-    } else if (grant && lower.contains(QLatin1String("has not requested permission"))) {
+    } else if (grant && e.names(Kind::permissionNotRequested)) {
         code = AssistantErrorCode::permissionNotDeclared;
     } else if (startup) {
         code = AssistantErrorCode::adbUnavailable;
-    } else if (lower.contains(QLatin1String("error: closed")) || // adb: the link died on open
-               (lower.contains(QLatin1String("device")) &&
-                containsAny(lower, {"offline", "not found", "closed"}))) {
+    } else if (e.names(Kind::lostLink)) {
         code = AssistantErrorCode::transportLost;
-    } else if (changesPermission &&
-               containsAny(lower, {"securityexception", "not allowed", "grant_runtime_permissions",
-                                   "revoke_runtime_permissions",
-                                   "does not have permission to access user"})) {
+    } else if (changesPermission && e.names(Kind::phoneRefused)) {
         code = AssistantErrorCode::grantRejected;
     }
     return withHolder(failureFor(code, detail), holder);
@@ -147,8 +109,7 @@ std::optional<PortHolder> AssistantController::portHolder() {
     std::optional<PortHolder> holder =
         m_portHolderFinder ? m_portHolderFinder() : findPortHolder(adbServerPort());
     // Our own server on the port is not a rival.
-    if (holder && m_client && m_client->toolchain().isLocated() &&
-        samePath(holder->program, m_client->toolchain().executable())) {
+    if (holder && m_client && m_client->toolchain().isOwnProgram(holder->program)) {
         return std::nullopt;
     }
     return holder;
@@ -171,15 +132,11 @@ void AssistantController::noteServerRestart() {
 }
 
 bool AssistantController::isUnauthorizedError(const AdbException& e) {
-    const QString text = (e.message() + QLatin1Char('\n') + outputOf(e)).toLower();
-    return containsAny(text, {"device unauthorized", "unauthorized device"});
+    return e.names(AdbFailureKind::unauthorized);
 }
 
 bool AssistantController::isTransientLinkError(const AdbException& e) {
-    const QString text = (outputOf(e) + QLatin1Char('\n') + e.message()).toLower();
-    return namesLostLink(text) || text.contains(QLatin1String("transport error")) ||
-           (text.contains(QLatin1String("device '")) &&
-            text.contains(QLatin1String("' not found")));
+    return e.names(AdbFailureKind::linkDropped);
 }
 
 QString AssistantController::maskSensitive(const QString& text) const {

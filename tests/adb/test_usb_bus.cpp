@@ -2,6 +2,7 @@
 
 #include "adb/UsbBus.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -287,6 +288,40 @@ private Q_SLOTS:
                     .isEmpty());
         *release = true; // the late scan ends and finds nobody waiting
         QTest::qWait(50);
+    }
+
+    // One scan in flight at most: one that hangs past its limit is not started again on top,
+    // whichever copy of the scan asks (the controller hands over a copy each time); once it
+    // has ended, the next one runs.
+    void hungScanIsNotStartedAgain() {
+        const QList<UsbBusDevice> bus{UsbBusDevice{0x2717, {kAdbInterface}, false}};
+        const auto release = std::make_shared<std::atomic<bool>>(false);
+        const auto starts = std::make_shared<std::atomic<int>>(0);
+        const UsbBusScan scan([release, starts, bus] {
+            ++*starts;
+            while (!*release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return bus;
+        });
+        for (int listing = 0; listing < 3; ++listing) {
+            const UsbBusScan copy = scan;
+            QVERIFY(test::runSync(hezhang::scanOffThread(copy, std::chrono::milliseconds(50)))
+                        .isEmpty());
+        }
+        QCOMPARE(starts->load(), 1);
+
+        *release = true;
+        QList<UsbBusDevice> seen;
+        const QDeadlineTimer deadline(10000);
+        while (seen.isEmpty() && !deadline.hasExpired()) {
+            seen = test::runSync(hezhang::scanOffThread(scan, std::chrono::seconds(30)));
+            if (seen.isEmpty()) {
+                QTest::qWait(10); // the hung scan is still on its way out
+            }
+        }
+        QCOMPARE(seen, bus);
+        QCOMPARE(starts->load(), 2);
     }
 };
 

@@ -1,6 +1,7 @@
 // Debian's real adb, started on a private server port with a private HOME, so the test never
 // touches a developer's own adb server.
 #include "adb/AdbClient.h"
+#include "FakeAdb.h"
 #include "TestUtil.h"
 
 #include <QCryptographicHash>
@@ -75,8 +76,8 @@ private Q_SLOTS:
         for (const AdbDevice& d : devices) { // a phone may be plugged into a developer's machine
             QVERIFY(!d.serial.isEmpty());
         }
-        const auto missing =
-            test::adbErrorOf(client.shell(QStringLiteral("nosuch"), {QStringLiteral("getprop")}));
+        const auto missing = test::adbErrorOf(
+            test::shellCommand(client, QStringLiteral("nosuch"), {QStringLiteral("getprop")}));
         QVERIFY(missing.has_value());
         QVERIFY2(missing->message().contains(QStringLiteral("'nosuch' not found")),
                  qPrintable(missing->message()));

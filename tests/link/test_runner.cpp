@@ -46,6 +46,8 @@ auto traceOn() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(hezhang::AdbFailureKind)
+
 class TestRunner : public QObject {
     Q_OBJECT
 
@@ -65,9 +67,10 @@ private Q_SLOTS:
         const QStringList odd{QStringLiteral("-s"), QStringLiteral("a b\"c;$(x)"),
                               QStringLiteral("shell"), QStringLiteral("echo")};
         adb.on(odd, Reply::out(QStringLiteral("x\n")));
-        QCOMPARE(runSync(client->shell(QStringLiteral("a b\"c;$(x)"), {QStringLiteral("echo")}))
-                     .combinedOutput(),
-                 QStringLiteral("x"));
+        QCOMPARE(
+            runSync(shellCommand(*client, QStringLiteral("a b\"c;$(x)"), {QStringLiteral("echo")}))
+                .combinedOutput(),
+            QStringLiteral("x"));
         QCOMPARE(adb.calls().last(), odd); // arguments reach adb one by one, never through a shell
     }
 
@@ -95,6 +98,47 @@ private Q_SLOTS:
         QVERIFY(e.result().has_value());
         QCOMPARE(e.result()->exitCode, reply.json.value(QStringLiteral("exit")).toInt());
         QVERIFY(!e.timedOut());
+    }
+
+    // Each failure knows its kind where it happens: how the run ended, what adb said.
+    void failuresCarryTheirKind_data() {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<Reply>("reply"); // of the listing
+        QTest::addColumn<AdbFailureKind>("kind");
+        QTest::newRow("adb gone") << QStringLiteral("adb") << Reply::out(QString())
+                                  << AdbFailureKind::startFailed;
+        QTest::newRow("output not text")
+            << QString() << Reply::out(QString()).set("invalidUtf8", QStringLiteral("stdout"))
+            << AdbFailureKind::startFailed;
+        QTest::newRow("hung") << QString() << Reply::out(QString()).set("hang", true)
+                              << AdbFailureKind::timedOut;
+        QTest::newRow("server words")
+            << QString() << Reply::err(QStringLiteral("* failed to start daemon"))
+            << AdbFailureKind::serverFailed;
+        QTest::newRow("phone gone")
+            << QString() << Reply::err(QStringLiteral("error: device offline"))
+            << AdbFailureKind::lostLink;
+        QTest::newRow("nothing named")
+            << QString() << Reply::out(QString(), 1) << AdbFailureKind::commandFailed;
+    }
+
+    void failuresCarryTheirKind() {
+        QFETCH(QString, broken);
+        QFETCH(Reply, reply);
+        QFETCH(AdbFailureKind, kind);
+        FakeAdb adb;
+        adb.on(kVersion, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on(kStartServer, Reply::out(QString()));
+        adb.on(kDevices, reply);
+        auto client = adb.client();
+        runSync(client->prepare());
+        if (broken == QLatin1String("adb")) {
+            QVERIFY(QFile::remove(adb.adbPath()));
+        }
+        EXPECT_ADB_ERROR(e, client->run(kDevices, std::chrono::milliseconds(300)));
+        QCOMPARE(int(e.kind()), int(kind));
+        QVERIFY(e.names(kind));
+        QCOMPARE(e.timeLimit().has_value(), kind == AdbFailureKind::timedOut);
     }
 
     void hungAdbIsTerminatedThenKilled() {
@@ -141,8 +185,6 @@ private Q_SLOTS:
         QVERIFY2(run.message().startsWith(QStringLiteral("无法启动手机连接组件：")),
                  qPrintable(run.message()));
         QVERIFY(!run.result());
-        EXPECT_ADB_ERROR(check, client->runCheck(kDevices));
-        QVERIFY(check.message().startsWith(QStringLiteral("无法执行手机状态检查：")));
 
         // adb deleted after start-up: the path is fixed, starting it fails.
         adb.on(kVersion, Reply::out(QStringLiteral("1.0.41\n")));
@@ -166,7 +208,9 @@ private Q_SLOTS:
         QVERIFY(r.standardOutput.endsWith(line));
     }
 
-    void runCheckToleratesAnswersButNotLostPhones_data() {
+    // A state query in a batch: its non-zero status is an answer, unless the phone or adb
+    // says the link is gone.
+    void checksTolerateAnswersButNotLostPhones_data() {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<bool>("raises");
         QTest::newRow("unknown command, 255")
@@ -181,15 +225,18 @@ private Q_SLOTS:
             << Reply::err(QStringLiteral("error: Connection Closed")) << true;
         QTest::newRow("lost words but exit 0")
             << Reply::out(QStringLiteral("device offline\n"), 0) << false;
+        QTest::newRow("the phone's own words name a lost link")
+            << Reply::err(QStringLiteral("error: device offline")).set("adbError", false) << true;
     }
 
-    void runCheckToleratesAnswersButNotLostPhones() {
+    void checksTolerateAnswersButNotLostPhones() {
         QFETCH(Reply, reply);
         QFETCH(bool, raises);
         FakeAdb adb;
-        adb.on(kDevices, reply);
+        const QStringList check{QStringLiteral("pm"), QStringLiteral("check-permission")};
+        adb.on(QStringList{QStringLiteral("-s"), kSerial, QStringLiteral("shell")} + check, reply);
         auto client = adb.client();
-        const auto error = adbErrorOf(client->runCheck(kDevices));
+        const auto error = adbErrorOf(shellCheck(*client, kSerial, check));
         QCOMPARE(error.has_value(), raises);
         if (error) {
             QCOMPARE(error->message(), error->result()->combinedOutput());
@@ -219,7 +266,7 @@ private Q_SLOTS:
     // the command was sent (adb exits 0 with the output empty or cut short) is a lost link,
     // never an answer; the echo also carries the command's real exit status.
     void shellAnswersProveTheLinkHeld_data() {
-        QTest::addColumn<bool>("check"); // runCheck rather than shell
+        QTest::addColumn<bool>("check"); // a state query rather than a read that must succeed
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<int>("exitCode"); // of the answer; -2: raises a lost link
         QTest::addColumn<QString>("output");
@@ -251,7 +298,8 @@ private Q_SLOTS:
         adb.on(args, reply);
         auto client = adb.client();
         const auto call = [&] {
-            return check ? client->runCheck(args) : client->shell(kSerial, kDump);
+            return check ? shellCheck(*client, kSerial, kDump)
+                         : shellCommand(*client, kSerial, kDump);
         };
         if (exitCode == -2) {
             const auto error = adbErrorOf(call());
@@ -301,7 +349,7 @@ private Q_SLOTS:
         QString seen;
         try {
             QStringList parts;
-            for (const AdbCommandResult& r : runSync(client->shellBatch(kSerial, commands))) {
+            for (const AdbCommandResult& r : runSync(shellBatch(*client, kSerial, commands))) {
                 parts.append(r.standardOutput + QLatin1Char('|') + QString::number(r.exitCode));
             }
             seen = parts.join(QLatin1Char(';'));
@@ -340,7 +388,7 @@ private Q_SLOTS:
         adb.fallback(Reply::out(QString()));
         auto client = adb.client();
         const auto error = command.isEmpty() ? adbErrorOf(client->grantPermission(kSerial, userId))
-                                             : adbErrorOf(client->shellBatch(kSerial, {command}));
+                                             : adbErrorOf(shellBatch(*client, kSerial, {command}));
         if (refused) {
             QVERIFY(error.has_value());
             QCOMPARE(adb.calls(), QList<QStringList>()); // nothing started
@@ -468,7 +516,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression(QStringLiteral(
                                  "^\\S+/adb -s ••••r05e shell id\\b.* → exit 0 \\d+ ms$")));
-        runSync(client->shell(kSerial, {QStringLiteral("id")}));
+        runSync(shellCommand(*client, kSerial, {QStringLiteral("id")}));
     }
 
     void combinedOutputTrimsTheJoin() {

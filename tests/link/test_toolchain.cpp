@@ -105,6 +105,7 @@ private Q_SLOTS:
                  QStringLiteral("手机连接组件校验失败：Bad state: 安装包中缺少手机连接组件"));
         QVERIFY(!e.result());
         QVERIFY(!e.timedOut());
+        QCOMPARE(int(e.kind()), int(AdbFailureKind::toolMissing));
         QVERIFY(!toolchain.isLocated());
         QCOMPARE(verifyError(toolchain), QStringLiteral("Bad state: 安装包中缺少手机连接组件"));
 

@@ -224,6 +224,35 @@ QList<QStringList> FakePhone::inspection() const {
            permissionReads().mid(0, 2);
 }
 
+QCoro::Task<AdbCommandResult> shellCommand(AdbClient& client, QString serial, QStringList command) {
+    ShellBatch batch;
+    const ShellBatch::Handle only = batch.add(std::move(command));
+    const ShellAnswer answer = co_await client.shell(std::move(serial), batch);
+    co_return answer.required(only);
+}
+
+QCoro::Task<AdbCommandResult> shellCheck(AdbClient& client, QString serial, QStringList command) {
+    ShellBatch batch;
+    const ShellBatch::Handle only = batch.add(std::move(command));
+    const ShellAnswer answer = co_await client.shell(std::move(serial), batch);
+    co_return answer.checked(only);
+}
+
+QCoro::Task<QList<AdbCommandResult>> shellBatch(AdbClient& client, QString serial,
+                                                QList<QStringList> commands) {
+    ShellBatch batch;
+    QList<ShellBatch::Handle> handles;
+    for (QStringList& command : commands) {
+        handles.append(batch.add(std::move(command)));
+    }
+    const ShellAnswer answer = co_await client.shell(std::move(serial), batch);
+    QList<AdbCommandResult> results;
+    for (const ShellBatch::Handle handle : handles) {
+        results.append(answer[handle]);
+    }
+    co_return results;
+}
+
 QStringList batched(const QList<QStringList>& commands) {
     QStringList call;
     for (const QStringList& command : commands) {

@@ -92,6 +92,13 @@ struct FakePhone {
     void install(FakeAdb& adb) const;
 };
 
+// The phone link's shell batch as the tests drive it: one command that must succeed, one
+// state query, or several commands whose answers come back in order, each as it came.
+QCoro::Task<AdbCommandResult> shellCommand(AdbClient& client, QString serial, QStringList command);
+QCoro::Task<AdbCommandResult> shellCheck(AdbClient& client, QString serial, QStringList command);
+QCoro::Task<QList<AdbCommandResult>> shellBatch(AdbClient& client, QString serial,
+                                                QList<QStringList> commands);
+
 // The one shell call that runs `commands` (each `-s S shell …`) as calls() records it.
 QStringList batched(const QList<QStringList>& commands);
 

@@ -282,12 +282,12 @@ private Q_SLOTS:
         }
         QTest::newRow("connect step keeps the inspection out")
             << at(S::noDevice, true) << none << "amber" << true;
-        QTest::newRow("unsupported") << at(S::unsupportedDeviceState) << none << "textMuted"
-                                     << false;
+        QTest::newRow("unsupported")
+            << at(S::unsupportedDeviceState) << none << "textMuted" << false;
         QTest::newRow("picker") << withPhones(at(S::chooseDevice), 3)
                                 << QStringLiteral("已连接 3 台手机") << "green" << false;
-        QTest::newRow("unplugged, waiting") << disconnected(at(S::noDevice))
-                                            << QStringLiteral("已断开") << "amber" << true;
+        QTest::newRow("unplugged, waiting")
+            << disconnected(at(S::noDevice)) << QStringLiteral("已断开") << "amber" << true;
         QTest::newRow("unplugged after the repair")
             << disconnected(at(S::success, true)) << QStringLiteral("已断开") << "textMuted"
             << false;

@@ -1,10 +1,10 @@
 #include "ui/DiagnosticLogDialog.h"
 
 #include "core/AssistantController.h"
-#include "design/CopiedToast.h"
 #include "design/HezhangButton.h"
 #include "design/LogView.h"
 #include "design/ModalHost.h"
+#include "design/Overlay.h"
 #include "design/Sheet.h"
 #include "ui/ScreenActions.h"
 

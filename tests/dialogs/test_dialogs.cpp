@@ -4,7 +4,7 @@
 #include "DialogTestUtil.h"
 
 #include "design/Appearance.h"
-#include "design/CopiedToast.h"
+#include "design/Overlay.h"
 #include "design/HezhangButton.h"
 #include "design/LogView.h"
 #include "design/ModalHost.h"

@@ -5,10 +5,10 @@
 
 #include "core/AssistantController.h"
 #include "design/Appearance.h"
-#include "design/CopiedToast.h"
 #include "design/ExpandableSection.h"
 #include "design/LogView.h"
 #include "design/ModalHost.h"
+#include "design/Overlay.h"
 #include "design/Palette.h"
 #include "design/ScrollArea.h"
 #include "design/TextLabel.h"

@@ -6,8 +6,14 @@ namespace hezhang {
 
 namespace {
 
+// The failure panel's primary button is "重新检测"; the steps name it.
 const QString& reconnectAndRepairStep() {
-    static const QString step = QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复");
+    static const QString step = QStringLiteral("拔掉数据线重新连接，然后点击“重新检测”");
+    return step;
+}
+
+const QString& recheckAndRepairStep() {
+    static const QString step = QStringLiteral("点击“重新检测”，然后点击“开始修复”");
     return step;
 }
 
@@ -124,12 +130,16 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
     switch (code.value_or(AssistantErrorCode::unknown)) {
     case AssistantErrorCode::adbUnavailable:
     case AssistantErrorCode::adbServerFailed: {
+        // "重新检测" starts the phone link again; restarting the assistant is the last resort.
         QStringList steps;
         if (code == AssistantErrorCode::adbServerFailed && !holderFileName.isEmpty()) {
             steps.append(QStringLiteral("退出 ") + holderFileName +
                          QStringLiteral(" 或它所属的手机软件"));
+            steps.append(QStringLiteral("点击“重新检测”"));
+        } else {
+            steps.append(QStringLiteral("退出其他手机软件后点击“重新检测”"));
         }
-        steps.append(QStringLiteral("关闭并重新打开禾账 Ridi 助手"));
+        steps.append(QStringLiteral("如果还是不行，关闭并重新打开禾账 Ridi 助手"));
         steps.append(QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们"));
         return steps;
     }
@@ -140,14 +150,14 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
         return {
             QStringLiteral("确认开发者选项中的 USB 调试仍然开启"),
             QStringLiteral("保持手机解锁，并在手机上允许这台电脑调试"),
-            QStringLiteral("返回助手后重新执行修复"),
+            recheckAndRepairStep(),
         };
     case AssistantErrorCode::verificationFailed: {
         QStringList steps{QStringLiteral("保持手机解锁和数据线连接")};
         if (hint) {
             steps.append(QStringLiteral("确认") + hint->setting + QStringLiteral("仍然开启"));
         }
-        steps.append(QStringLiteral("返回助手后重新执行修复"));
+        steps.append(recheckAndRepairStep());
         return steps;
     }
     case AssistantErrorCode::timeout:
@@ -172,7 +182,7 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
     }
     return {
         QStringLiteral("保持手机解锁，并确认数据线连接正常"),
-        QStringLiteral("重新检测；如果仍然失败，请复制诊断日志联系我们"),
+        QStringLiteral("点击“重新检测”；如果仍然失败，请复制下方诊断日志联系我们"),
     };
 }
 

@@ -513,7 +513,7 @@ private Q_SLOTS:
             m.interruptedStage = S::initializing;
         });
         QCOMPARE(rig.buttonSummary(), QStringList{"重新检测[Ctrl+R]"});
-        QVERIFY(texts(rig.panel()).contains(QStringLiteral("关闭并重新打开禾账 Ridi 助手")));
+        QVERIFY(texts(rig.panel()).contains(QStringLiteral("退出其他手机软件后点击“重新检测”")));
         rig.button(QStringLiteral("重新检测"))->activate();
         QCOMPARE(rig.take(), QStringList{"initialize"});
 
@@ -561,18 +561,22 @@ private Q_SLOTS:
             QCOMPARE(rig.buttonSummary(), QStringList({"重新检测[Ctrl+R]", "打开连接教程"}));
         }
 
-        // The program that holds the phone link heads the checklist when it is known.
-        const QStringList restart{QStringLiteral("关闭并重新打开禾账 Ridi 助手"),
+        // The program that holds the phone link heads the checklist when it is known; restarting
+        // the assistant comes after the button the panel has.
+        const QStringList restart{QStringLiteral("如果还是不行，关闭并重新打开禾账 Ridi 助手"),
                                   QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们")};
         rig.set([](ScreenModel& m) { m.failure = failureOf(AssistantErrorCode::adbServerFailed); });
-        QCOMPARE(panel->findChild<NumberedSteps*>()->steps(), restart);
+        QCOMPARE(panel->findChild<NumberedSteps*>()->steps(),
+                 QStringList{QStringLiteral("退出其他手机软件后点击“重新检测”")} + restart);
         rig.set([](ScreenModel& m) {
             m.failure = failureOf(AssistantErrorCode::adbServerFailed);
             m.failure->holder =
                 PortHolder{7316, QStringLiteral("C:\\Program Files\\Suite\\suite_adb.exe")};
         });
         QCOMPARE(panel->findChild<NumberedSteps*>()->steps(),
-                 QStringList{QStringLiteral("退出 suite_adb.exe 或它所属的手机软件")} + restart);
+                 (QStringList{QStringLiteral("退出 suite_adb.exe 或它所属的手机软件"),
+                              QStringLiteral("点击“重新检测”")} +
+                  restart));
     }
 
     // Linux: a phone this PC user may not open gets the udev and plugdev advice.

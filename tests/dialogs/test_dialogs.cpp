@@ -4,19 +4,21 @@
 #include "DialogTestUtil.h"
 
 #include "design/Appearance.h"
-#include "design/Overlay.h"
 #include "design/HezhangButton.h"
 #include "design/LogView.h"
 #include "design/ModalHost.h"
+#include "design/Overlay.h"
 #include "design/ScrollArea.h"
 #include "design/Sheet.h"
 #include "design/ToolButton.h"
 #include "ui/DiagnosticLogDialog.h"
+#include "ui/RevokeConfirmation.h"
 #include "ui/ScreenActions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -306,6 +308,24 @@ private Q_SLOTS:
         delete panel; // swapped out before the clipboard answered
         QVERIFY(eventLoopTurned());
         QCOMPARE(visibleChips(&screen), 0);
+    }
+
+    // The alert is wide enough for its message to read as one sentence: the toolkit's own width
+    // (its buttons') broke it before the last character.
+    void revokeMessageIsNotBrokenUp() {
+        ScreenStub screen(QSize(960, 660));
+        QMessageBox* alert = createRevokeConfirmation(&screen, {});
+        alert->open();
+        QTRY_VERIFY(alert->isVisible());
+        auto* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(message != nullptr);
+        // The lines the label breaks its text into at its width.
+        const QFontMetrics metrics(message->font());
+        const QRect laidOut = metrics.boundingRect(
+            QRect(0, 0, message->contentsRect().width(), 1000), Qt::TextWordWrap, message->text());
+        QVERIFY2(laidOut.height() < 2 * metrics.lineSpacing(),
+                 qPrintable(QString::number(message->width())));
+        alert->close();
     }
 
     void revokeConfirmation_data() {

@@ -112,10 +112,20 @@ std::optional<BrandPermissionHint> brandPermissionHint(PhoneBrand brand,
 }
 
 const QString& usbPermissionHelp() {
+    // The rules let the user at the screen open the phone once it is plugged in again; the
+    // group covers the other sessions and takes a new login.
     static const QString text = QStringLiteral(
-        "电脑还没有访问这台手机的权限。请安装本软件附带的 udev 规则，或者把当前用户加入 "
-        "plugdev 用户组，然后拔下数据线重新连接。");
+        "请在终端中安装提供 udev 规则的软件包 android-sdk-platform-tools-common，然后拔下数据线"
+        "重新连接。如果仍然没有权限，再把当前用户加入 plugdev 用户组，注销并重新登录后再连接。");
     return text;
+}
+
+const QStringList& usbPermissionCommands() {
+    static const QStringList commands{
+        QStringLiteral("sudo apt install android-sdk-platform-tools-common"),
+        QStringLiteral("sudo usermod -aG plugdev $USER"),
+    };
+    return commands;
 }
 
 QString programFileName(const QString& path) {

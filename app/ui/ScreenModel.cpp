@@ -128,7 +128,8 @@ std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
     if (enter) {
         switch (model.stage) {
         case AssistantStage::ready:
-            return ScreenOperation::startRepair;
+            return warnsOfSecuritySwitch(model) ? ScreenOperation::detect
+                                                : ScreenOperation::startRepair;
         case AssistantStage::success:
         case AssistantStage::alreadyFixed:
             return ScreenOperation::exitApplication;
@@ -149,7 +150,8 @@ std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
 ConnectionChipState connectionChipState(const ScreenModel& model) {
     const QString none = QStringLiteral("未连接手机");
     if (model.inspection && flowStepOf(model.stage) != AssistantFlowStep::connect) {
-        return {model.inspection->device.displayName(), &Palette::green, false};
+        const AdbDevice& device = model.inspection->device;
+        return {device.displayName(), &Palette::green, false, modelCodeBeside(device)};
     }
     if (model.stage == AssistantStage::noDevice ||
         model.stage == AssistantStage::phoneConfirmationRequired ||
@@ -183,6 +185,18 @@ QString systemText(const AdbDevice& device) {
     return text;
 }
 
+QString modelCodeBeside(const QString& name, const QString& code) {
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || name.contains(trimmed, Qt::CaseInsensitive)) {
+        return {};
+    }
+    return trimmed;
+}
+
+QString modelCodeBeside(const AdbDevice& device) {
+    return modelCodeBeside(device.displayName(), device.model);
+}
+
 QList<AdbDevice> pickableDevices(const ScreenModel& model) {
     QList<AdbDevice> ready;
     for (const AdbDevice& device : model.devices) {
@@ -197,6 +211,41 @@ bool showsUsbPermissionHelp(const ScreenModel& model) {
     return platform::usbAccessNeedsPermission() &&
            std::any_of(model.devices.begin(), model.devices.end(),
                        [](const AdbDevice& device) { return device.lacksUsbPermission(); });
+}
+
+QString deviceModeText(const AdbDevice& device) {
+    QString mode;
+    if (device.stateWord == QLatin1String("recovery")) {
+        mode = QStringLiteral("正在恢复模式");
+    } else if (device.stateWord == QLatin1String("sideload")) {
+        mode = QStringLiteral("正在侧载（sideload）模式");
+    } else if (device.stateWord == QLatin1String("bootloader")) {
+        mode = QStringLiteral("正在 Bootloader（Fastboot）模式");
+    } else {
+        return {};
+    }
+    // A phone in one of these modes often tells adb nothing of itself.
+    const bool named =
+        !device.manufacturer.trimmed().isEmpty() || !device.model.trimmed().isEmpty();
+    const QString phone =
+        named ? QStringLiteral("这台手机（") + device.displayName() + QStringLiteral("）")
+              : QStringLiteral("这台手机");
+    return phone + mode + QStringLiteral("，请重启进入桌面后再连接。");
+}
+
+StatusWords unsupportedStateWords(const ScreenModel& model) {
+    if (showsUsbPermissionHelp(model)) {
+        return {QStringLiteral("电脑没有权限访问这台手机"),
+                QStringLiteral("手机已经连接到电脑，但当前用户还不能打开它的 USB 调试接口。")};
+    }
+    for (const AdbDevice& device : model.devices) {
+        const QString mode = deviceModeText(device);
+        if (!mode.isEmpty()) {
+            return {QStringLiteral("手机当前状态无法修复"), mode};
+        }
+    }
+    return {QStringLiteral("手机当前状态无法修复"),
+            QStringLiteral("请让手机正常开机并进入桌面，然后重新连接。")};
 }
 
 bool displayNamesUnique(const QList<AdbDevice>& devices) {
@@ -228,7 +277,9 @@ QString connectionHintText(const ConnectionHint& hint) {
                               "驱动（或在 Windows 更新的“可选更新”中安装手机的驱动），"
                               "然后重新插拔数据线。");
     case ConnectionHintKind::harmonyNext:
-        return QStringLiteral("这台手机运行 HarmonyOS NEXT，暂不支持。");
+        return QStringLiteral("这台手机运行 HarmonyOS NEXT（纯血鸿蒙），它不能运行 Android 应用，"
+                              "所以这项修复不适用于它。要修复其他 Android 手机，直接连接那台手机"
+                              "即可。");
     case ConnectionHintKind::otherProgram:
         break;
     }
@@ -242,6 +293,10 @@ QString connectionHintText(const ConnectionHint& hint) {
 
 bool connectionHintOffersTutorial(const ConnectionHint& hint) {
     return hint.kind == ConnectionHintKind::debuggingOff;
+}
+
+bool connectionHintRulesOutRepair(const ConnectionHint& hint) {
+    return hint.kind == ConnectionHintKind::harmonyNext;
 }
 
 bool warnsOfSecuritySwitch(const ScreenModel& model) {

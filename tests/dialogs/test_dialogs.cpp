@@ -282,16 +282,27 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), r.c->diagnosticText());
     }
 
-    void emptyLogCopiesEmptyTextAndStillConfirms() {
+    // An empty log has nothing to copy: the button waits for the first line.
+    void emptyLogHasNothingToCopy() {
         Rig r;
         QVERIFY(r.c->logLines().isEmpty());
         QApplication::clipboard()->setText(QStringLiteral("earlier text"));
         ScreenStub screen(QSize(600, 500));
         DiagnosticLogDialog* dialog = openLog(&screen, r.c);
         QCOMPARE(dialog->logView()->shownText(), QStringLiteral("暂时没有诊断日志。"));
+        QVERIFY(!dialog->copyButton()->hasTap());
+        dialog->copyButton()->activate();
+        QVERIFY(eventLoopTurned());
+        QCOMPARE(visibleChips(&screen), 0);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("earlier text"));
+
+        // A line arrives with the next change notification.
+        addLines(*r.c, 1);
+        runSync(r.c->detect());
+        QTRY_VERIFY(dialog->copyButton()->hasTap());
         dialog->copyButton()->activate();
         QTRY_COMPARE(visibleChips(&screen), 1);
-        QCOMPARE(QApplication::clipboard()->text(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), r.c->diagnosticText());
     }
 
     void copyFromAPanelNeedsThePanelStillShown() {

@@ -245,6 +245,7 @@ ToolTipBubble* ToolTipBubble::showFor(QWidget* anchor) {
         tip = new ToolTipBubble(layer);
     }
     tip->m_anchor = anchor;
+    QObject::connect(anchor, &QObject::destroyed, tip, &QWidget::hide, Qt::UniqueConnection);
     tip->m_text = anchor->toolTip();
     tip->setAccessibleName(tip->m_text);
     tip->place();

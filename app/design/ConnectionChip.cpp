@@ -20,6 +20,7 @@ constexpr int kChipHeight = 28;
 constexpr int kChipPaddingX = 11;
 constexpr int kChipGap = 7;
 constexpr int kChipMaxWidth = 260;
+constexpr int kDetailGap = 6;
 } // namespace
 
 // One timer for every running dot: their repaints land in the same frame.
@@ -162,19 +163,24 @@ void PulsingDot::hideEvent(QHideEvent* event) {
 
 ConnectionChip::ConnectionChip(QWidget* parent)
     : QWidget(parent), m_dot(new PulsingDot(&Palette::textMuted, this)),
-      m_label(new TextLabel(QString(), text::smallSecondary(), this)) {
+      m_label(new TextLabel(QString(), text::smallSecondary(), this)),
+      m_detail(new TextLabel(QString(), text::caption(), this)) {
+    m_detail->hide();
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_dot->setBackdrop(&Palette::surface); // well inside the pill
     m_dot->setPulsing(false);
     followAppearance(this);
 }
 
-void ConnectionChip::setState(const QString& text, PaletteColor dotColor, bool pulsing) {
+void ConnectionChip::setState(const QString& text, PaletteColor dotColor, bool pulsing,
+                              const QString& detail) {
     m_dot->setColor(dotColor);
     m_dot->setPulsing(pulsing);
-    if (text != m_label->text()) {
+    if (text != m_label->text() || detail != m_detail->text()) {
         m_label->setText(text);
-        setAccessibleName(text);
+        m_detail->setText(detail);
+        m_detail->setVisible(!detail.isEmpty());
+        setAccessibleName(detail.isEmpty() ? text : text + QStringLiteral("，") + detail);
         updateGeometry();
         relayout();
     }
@@ -184,9 +190,16 @@ QString ConnectionChip::text() const {
     return m_label->text();
 }
 
+QString ConnectionChip::detail() const {
+    return m_detail->text();
+}
+
 QSize ConnectionChip::sizeHint() const {
-    const int width =
+    int width =
         2 * kChipPaddingX + qCeil(PulsingDot::kDiameter) + kChipGap + m_label->sizeHint().width();
+    if (!m_detail->text().isEmpty()) {
+        width += kDetailGap + m_detail->sizeHint().width();
+    }
     return QSize(qMin(width, kChipMaxWidth), kChipHeight);
 }
 
@@ -198,9 +211,17 @@ void ConnectionChip::relayout() {
     const int dot = qCeil(PulsingDot::kDiameter);
     m_dot->setGeometry(kChipPaddingX, (height() - dot) / 2, dot, dot);
     const int x = kChipPaddingX + dot + kChipGap;
+    int right = width() - kChipPaddingX;
+    if (!m_detail->text().isEmpty()) {
+        // The detail keeps its width (up to half the room); the name gives way first.
+        const int detailWidth = qMin(m_detail->sizeHint().width(), qMax(0, (right - x) / 2));
+        const int detailHeight = m_detail->sizeHint().height();
+        m_detail->setGeometry(right - detailWidth, (height() - detailHeight) / 2, detailWidth,
+                              detailHeight);
+        right -= detailWidth + kDetailGap;
+    }
     const int labelHeight = m_label->sizeHint().height();
-    m_label->setGeometry(x, (height() - labelHeight) / 2, qMax(0, width() - x - kChipPaddingX),
-                         labelHeight);
+    m_label->setGeometry(x, (height() - labelHeight) / 2, qMax(0, right - x), labelHeight);
 }
 
 void ConnectionChip::resizeEvent(QResizeEvent* event) {

@@ -61,14 +61,17 @@ private:
     bool m_pulsing = true;
 };
 
-// The header's pill: a dot (steady or pulsing) and one line of text with an ellipsis.
+// The header's pill: a dot (steady or pulsing) and one line of text with an ellipsis, then an
+// optional muted detail (a phone's model code) that keeps its width while the text gives way.
 class ConnectionChip : public QWidget {
     Q_OBJECT
 public:
     explicit ConnectionChip(QWidget* parent = nullptr);
 
-    void setState(const QString& text, PaletteColor dotColor, bool pulsing);
+    void setState(const QString& text, PaletteColor dotColor, bool pulsing,
+                  const QString& detail = {});
     QString text() const;
+    QString detail() const;
     PulsingDot* dot() const { return m_dot; }
 
     QSize sizeHint() const override;
@@ -83,6 +86,7 @@ private:
 
     PulsingDot* m_dot;
     TextLabel* m_label;
+    TextLabel* m_detail;
 };
 
 } // namespace hezhang

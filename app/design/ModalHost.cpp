@@ -1,9 +1,9 @@
 #include "design/ModalHost.h"
 
 #include "design/Appearance.h"
-#include "design/CopiedToast.h"
 #include "design/ListCard.h"
 #include "design/Metrics.h"
+#include "design/Overlay.h"
 #include "design/Palette.h"
 
 #include <QApplication>

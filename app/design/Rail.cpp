@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Metrics.h"
+#include "design/Overlay.h"
 #include "design/StatusIcon.h"
 #include "design/Typography.h"
 
@@ -149,10 +150,41 @@ FlowStepRow::FlowStepRow(QWidget* parent)
     Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followAppearance(this);
+    useStyledToolTip(this);
 }
 
 QString FlowStepRow::accessibleTextFor(const QString& label, const QString& caption) {
     return caption.isEmpty() ? label : label + QStringLiteral("，") + caption;
+}
+
+QString FlowStepRow::toolTipFor(const QString& label, const QString& caption,
+                                HezhangStatus status) {
+    QString state = caption;
+    if (state.isEmpty()) {
+        switch (status) {
+        case HezhangStatus::done:
+            state = QStringLiteral("已完成");
+            break;
+        case HezhangStatus::current:
+            state = QStringLiteral("当前步骤");
+            break;
+        case HezhangStatus::running:
+            state = QStringLiteral("进行中");
+            break;
+        case HezhangStatus::error:
+            state = QStringLiteral("失败");
+            break;
+        case HezhangStatus::pending:
+            state = QStringLiteral("未开始");
+            break;
+        }
+    }
+    return label + QStringLiteral("：") + state;
+}
+
+void FlowStepRow::syncToolTip() {
+    // Only the compact row hides its words.
+    setToolTip(m_compact ? toolTipFor(m_label, m_caption, status()) : QString());
 }
 
 HezhangStatus FlowStepRow::status() const {
@@ -171,6 +203,7 @@ void FlowStepRow::setStep(HezhangStatus status, const QString& label, const QStr
     m_caption = caption;
     m_current = current;
     setAccessibleName(accessibleTextFor(label, caption));
+    syncToolTip();
     update();
 }
 
@@ -178,6 +211,7 @@ void FlowStepRow::setCompact(bool compact) {
     if (compact != m_compact) {
         m_compact = compact;
         placeIcon();
+        syncToolTip();
         update();
     }
 }
@@ -242,6 +276,7 @@ RailLink::RailLink(Glyph glyph, const QString& label, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibilityLabel(label);
     setToolTip(QString());
+    useStyledToolTip(this);
 }
 
 void RailLink::setCompact(bool compact) {

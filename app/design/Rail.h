@@ -41,8 +41,9 @@ private:
 };
 
 // One step of the flow rail: status icon, label and a caption at the right, on the `selected`
-// fill when current. Compact shows the status icon alone, centred. Read by assistive technology
-// as one element: the label, or the label and the caption joined by "，".
+// fill when current. Compact shows the status icon alone, centred, and says the rest in the
+// design's tooltip ("连接手机：已连接"). Read by assistive technology as one element: the label,
+// or the label and the caption joined by "，".
 class FlowStepRow : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +60,8 @@ public:
     bool isCurrent() const { return m_current; }
     bool isCompact() const { return m_compact; }
     static QString accessibleTextFor(const QString& label, const QString& caption);
+    // "label：caption", or the status in words when there is no caption.
+    static QString toolTipFor(const QString& label, const QString& caption, HezhangStatus status);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -69,6 +72,7 @@ protected:
 
 private:
     void placeIcon();
+    void syncToolTip();
 
     StatusIcon* m_icon;
     QString m_label;
@@ -77,8 +81,8 @@ private:
     bool m_compact = false;
 };
 
-// A full-width link of the rail: glyph and label, or the glyph alone (centred) when compact.
-// Its accessible name is the label in both layouts.
+// A full-width link of the rail: glyph and label, or the glyph alone (centred) when compact,
+// with the label in the design's tooltip. Its accessible name is the label in both layouts.
 class RailLink : public InteractiveSurface {
     Q_OBJECT
 public:

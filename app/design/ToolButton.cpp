@@ -1,6 +1,7 @@
 #include "design/ToolButton.h"
 
 #include "design/Metrics.h"
+#include "design/Overlay.h"
 #include "design/Typography.h"
 
 #include <QFontMetricsF>
@@ -25,14 +26,21 @@ ToolButton::ToolButton(Glyph glyph, const QString& accessibilityLabel, const QSt
     setFont(text::smallSecondary().font());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibilityLabel(accessibilityLabel);
+    syncToolTip();
+    useStyledToolTip(this);
 }
 
 void ToolButton::setTextLabel(const QString& textLabel) {
     if (textLabel != m_textLabel) {
         m_textLabel = textLabel;
+        syncToolTip();
         updateGeometry();
         update();
     }
+}
+
+void ToolButton::syncToolTip() {
+    setToolTip(m_textLabel.isEmpty() ? accessibilityLabel() : QString());
 }
 
 void ToolButton::setGlyph(Glyph glyph) {

@@ -5,7 +5,8 @@
 
 namespace hezhang {
 
-// A small square glyph button, widened when it carries a text label after the glyph.
+// A small square glyph button, widened when it carries a text label after the glyph. A glyph
+// alone names itself in the design's tooltip (its accessibility label).
 class ToolButton : public InteractiveSurface {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ protected:
     void paintSurface(QPainter& painter, const InteractionState& state) override;
 
 private:
+    void syncToolTip();
+
     Glyph m_glyph;
     QString m_textLabel;
 };

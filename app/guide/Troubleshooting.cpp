@@ -8,8 +8,14 @@ namespace hezhang {
 
 namespace {
 
+// The failure panel's primary button is "重新检测"; the steps name it.
 const QString& reconnectAndRepairStep() {
-    static const QString step = QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复");
+    static const QString step = QStringLiteral("拔掉数据线重新连接，然后点击“重新检测”");
+    return step;
+}
+
+const QString& recheckAndRepairStep() {
+    static const QString step = QStringLiteral("点击“重新检测”，然后点击“开始修复”");
     return step;
 }
 
@@ -108,10 +114,20 @@ std::optional<BrandPermissionHint> brandPermissionHint(PhoneBrand brand,
 }
 
 const QString& usbPermissionHelp() {
+    // The rules let the user at the screen open the phone once it is plugged in again; the
+    // group covers the other sessions and takes a new login.
     static const QString text = QStringLiteral(
-        "电脑还没有访问这台手机的权限。请安装本软件附带的 udev 规则，或者把当前用户加入 "
-        "plugdev 用户组，然后拔下数据线重新连接。");
+        "请在终端中安装提供 udev 规则的软件包 android-sdk-platform-tools-common，然后拔下数据线"
+        "重新连接。如果仍然没有权限，再把当前用户加入 plugdev 用户组，注销并重新登录后再连接。");
     return text;
+}
+
+const QStringList& usbPermissionCommands() {
+    static const QStringList commands{
+        QStringLiteral("sudo apt install android-sdk-platform-tools-common"),
+        QStringLiteral("sudo usermod -aG plugdev $USER"),
+    };
+    return commands;
 }
 
 QString programFileName(const QString& path) {
@@ -126,12 +142,16 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
     switch (code.value_or(AssistantErrorCode::unknown)) {
     case AssistantErrorCode::adbUnavailable:
     case AssistantErrorCode::adbServerFailed: {
+        // "重新检测" starts the phone link again; restarting the assistant is the last resort.
         QStringList steps;
         if (code == AssistantErrorCode::adbServerFailed && !holderFileName.isEmpty()) {
             steps.append(QStringLiteral("退出 ") + holderFileName +
                          QStringLiteral(" 或它所属的手机软件"));
+            steps.append(QStringLiteral("点击“重新检测”"));
+        } else {
+            steps.append(QStringLiteral("退出其他手机软件后点击“重新检测”"));
         }
-        steps.append(QStringLiteral("关闭并重新打开禾账 Ridi 助手"));
+        steps.append(QStringLiteral("如果还是不行，关闭并重新打开禾账 Ridi 助手"));
         steps.append(QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们"));
         return steps;
     }
@@ -142,14 +162,14 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
         return {
             QStringLiteral("确认开发者选项中的 USB 调试仍然开启"),
             QStringLiteral("保持手机解锁，并在手机上允许这台电脑调试"),
-            QStringLiteral("返回助手后重新执行修复"),
+            recheckAndRepairStep(),
         };
     case AssistantErrorCode::verificationFailed: {
         QStringList steps{QStringLiteral("保持手机解锁和数据线连接")};
         if (hint) {
             steps.append(QStringLiteral("确认") + hint->setting + QStringLiteral("仍然开启"));
         }
-        steps.append(QStringLiteral("返回助手后重新执行修复"));
+        steps.append(recheckAndRepairStep());
         return steps;
     }
     case AssistantErrorCode::timeout:
@@ -174,7 +194,7 @@ QStringList failureChecklist(std::optional<AssistantErrorCode> code,
     }
     return {
         QStringLiteral("保持手机解锁，并确认数据线连接正常"),
-        QStringLiteral("重新检测；如果仍然失败，请复制诊断日志联系我们"),
+        QStringLiteral("点击“重新检测”；如果仍然失败，请复制下方诊断日志联系我们"),
     };
 }
 

@@ -17,8 +17,10 @@ const QStringList& tutorialHelpList();
 // "还是检测不到手机？" on the panel shown while no phone is found.
 const QStringList& noPhoneHelpList();
 
-// Linux: the phone is listed but this PC user may not open its USB interface.
+// Linux: the phone is listed but this PC user may not open its USB interface. The advice names
+// the package with the udev rules and the plugdev group; the commands do both in a terminal.
 const QString& usbPermissionHelp();
+const QStringList& usbPermissionCommands();
 
 // Advice for phones whose system refuses the permission grant until a hidden switch is on.
 struct BrandPermissionHint {

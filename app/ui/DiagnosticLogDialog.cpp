@@ -1,10 +1,10 @@
 #include "ui/DiagnosticLogDialog.h"
 
 #include "core/AssistantController.h"
-#include "design/CopiedToast.h"
 #include "design/HezhangButton.h"
 #include "design/LogView.h"
 #include "design/ModalHost.h"
+#include "design/Overlay.h"
 #include "design/Sheet.h"
 #include "ui/ScreenActions.h"
 
@@ -40,8 +40,7 @@ DiagnosticLogDialog::DiagnosticLogDialog(std::shared_ptr<AssistantController> co
     setAccessibleName(QStringLiteral("诊断日志"));
     m_copy->setIcon(Glyph::copy);
     m_copy->setAccessibilityLabel(QStringLiteral("复制诊断日志"));
-    m_copy->setOnPressed([this] { copyDiagnosticLog(this, *m_controller); });
-    m_log->setText(m_controller->diagnosticText());
+    showLog();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +53,15 @@ DiagnosticLogDialog::DiagnosticLogDialog(std::shared_ptr<AssistantController> co
     column->addWidget(new SheetFooter(nullptr, {m_copy}));
 
     // New lines show with the controller's next change notification.
-    m_observer =
-        m_controller->addObserver([this] { m_log->setText(m_controller->diagnosticText()); });
+    m_observer = m_controller->addObserver([this] { showLog(); });
+}
+
+void DiagnosticLogDialog::showLog() {
+    const QString text = m_controller->diagnosticText();
+    m_log->setText(text);
+    // An empty log has nothing to copy.
+    m_copy->setOnPressed(text.isEmpty() ? HezhangButton::Action()
+                                        : [this] { copyDiagnosticLog(this, *m_controller); });
 }
 
 DiagnosticLogDialog::~DiagnosticLogDialog() {

@@ -11,8 +11,8 @@ class HezhangButton;
 class LogView;
 class SheetHeader;
 
-// The modal dialog with the whole diagnostic log and the button that copies it. It follows
-// the controller while it is open.
+// The modal dialog with the whole diagnostic log and the button that copies it (disabled while
+// the log is empty). It follows the controller while it is open.
 class DiagnosticLogDialog : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,8 @@ public:
     HezhangButton* copyButton() const { return m_copy; }
 
 private:
+    void showLog();
+
     std::shared_ptr<AssistantController> m_controller;
     int m_observer = 0;
     SheetHeader* m_header;

@@ -129,11 +129,15 @@ LogSection::LogSection(std::function<void(QWidget*)> copy, QWidget* parent)
     // The cause is among the newest lines.
     m_log->openAtEnd();
     m_copy = findChild<ToolButton*>();
-    m_copy->setOnPressed([this, copy = std::move(copy)] { copy(this); });
+    m_copyAction = [this, copy = std::move(copy)] {
+        copy(this);
+    };
+    setLogText(QString());
 }
 
 void LogSection::setLogText(const QString& text) {
     m_log->setText(text);
+    m_copy->setOnPressed(text.isEmpty() ? ToolButton::Action() : m_copyAction);
 }
 
 AdvancedOptions::AdvancedOptions(std::function<void(QWidget*)> copy, std::function<void()> revoke,
@@ -145,7 +149,10 @@ AdvancedOptions::AdvancedOptions(std::function<void(QWidget*)> copy, std::functi
     heightForWidthPolicy(this);
     m_copy->setIcon(Glyph::copy);
     m_revoke->setIcon(Glyph::revoke);
-    m_copy->setOnPressed([this, copy = std::move(copy)] { copy(this); });
+    m_copyAction = [this, copy = std::move(copy)] {
+        copy(this);
+    };
+    m_copy->setOnPressed(m_copyAction);
     auto* buttons = new QWidget;
     heightForWidthPolicy(buttons);
     auto* flow = new FlowLayout(buttons, kActionSpacing, kActionSpacing);
@@ -162,14 +169,28 @@ void AdvancedOptions::setBusy(bool busy) {
     m_revoke->setOnPressed(busy ? InteractiveSurface::Action() : m_revokeAction);
 }
 
+void AdvancedOptions::setLogEmpty(bool empty) {
+    m_copy->setOnPressed(empty ? InteractiveSurface::Action() : m_copyAction);
+}
+
+QList<InlineText::Span> deviceLineSpans(const QString& name, const QString& modelCode,
+                                        const QString& maskedSerial) {
+    const QString gap = QStringLiteral("  ");
+    QList<InlineText::Span> spans{{name + gap, text::base()}};
+    if (!modelCode.isEmpty()) {
+        spans.append({modelCode + gap, text::caption()});
+    }
+    spans.append({maskedSerial, text::monospace().withColor(&Palette::textMuted)});
+    return spans;
+}
+
 void setDeviceLine(InlineText* text, const std::optional<AdbDevice>& device) {
     if (!device) {
         text->setSpans({{QStringLiteral("Android 手机"), text::base()}});
         return;
     }
-    text->setSpans(
-        {{device->displayName() + QStringLiteral("  "), text::base()},
-         {maskedSerial(device->serial), text::monospace().withColor(&Palette::textMuted)}});
+    text->setSpans(deviceLineSpans(device->displayName(), modelCodeBeside(*device),
+                                   maskedSerial(device->serial)));
 }
 
 DeviceInfoRow::DeviceInfoRow(QWidget* parent) : ListRow(parent), m_text(new InlineText) {

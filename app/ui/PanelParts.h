@@ -3,6 +3,7 @@
 #include "adb/AdbDevice.h"
 #include "design/ClickableRow.h"
 #include "design/Glyph.h"
+#include "design/InlineText.h"
 #include "design/InteractiveSurface.h"
 #include "design/ListCard.h"
 #include "design/ListRow.h"
@@ -93,7 +94,8 @@ private:
     QWidget* m_content;
 };
 
-// "诊断日志" with a "复制" tool button and the log, at most 150 px high.
+// "诊断日志" with a "复制" tool button and the log, at most 150 px high. Nothing to copy while
+// the log is empty: the button is disabled then.
 class LogSection : public TitledSection {
     Q_OBJECT
 public:
@@ -108,9 +110,11 @@ public:
 private:
     ToolButton* m_copy;
     LogView* m_log;
+    std::function<void()> m_copyAction;
 };
 
-// "高级选项", collapsed at first: copy the log (always) and revoke (only while not busy).
+// "高级选项", collapsed at first: copy the log (while it holds anything) and revoke (only
+// while not busy).
 class AdvancedOptions : public QWidget {
     Q_OBJECT
 public:
@@ -118,6 +122,7 @@ public:
                     QWidget* parent = nullptr);
 
     void setBusy(bool busy);
+    void setLogEmpty(bool empty);
     ExpandableSection* section() const { return m_section; }
     HezhangButton* copyButton() const { return m_copy; }
     HezhangButton* revokeButton() const { return m_revoke; }
@@ -126,10 +131,12 @@ private:
     ExpandableSection* m_section;
     HezhangButton* m_copy;
     HezhangButton* m_revoke;
+    std::function<void()> m_copyAction;
     std::function<void()> m_revokeAction;
 };
 
-// "设备": the display name and, after two spaces, the masked serial in muted monospace.
+// "设备": the display name, the model code when the name does not hold it (muted), and the
+// masked serial in muted monospace, two spaces apart.
 class DeviceInfoRow : public ListRow {
     Q_OBJECT
 public:
@@ -152,8 +159,9 @@ private:
     TextLabel* m_text;
 };
 
-// A picker row: phone icon, name and masked serial on one line, a chevron that darkens on
-// hover. Activating it selects the device (never disabled; the controller ignores it while busy).
+// A picker row: phone icon, name, model code and masked serial on one line as in the device
+// row, a chevron that darkens on hover. Activating it selects the device (never disabled; the
+// controller ignores it while busy).
 class DevicePickerRow : public ClickableRow {
     Q_OBJECT
 public:
@@ -168,6 +176,10 @@ private:
     GlyphIcon* m_chevron;
 };
 
+// The spans of a device line: the name, the model code when there is one to show (muted), the
+// masked serial (muted monospace).
+QList<InlineText::Span> deviceLineSpans(const QString& name, const QString& modelCode,
+                                        const QString& maskedSerial);
 void setDeviceLine(InlineText* text, const std::optional<AdbDevice>& device);
 
 // A row of a DeviceCard below the device: a label, a text in a role and an optional badge at

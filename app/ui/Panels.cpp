@@ -1,6 +1,7 @@
 #include "ui/Panels.h"
 
 #include "design/Badges.h"
+#include "design/CommandLine.h"
 #include "design/ExpandableSection.h"
 #include "design/GlyphTile.h"
 #include "design/HezhangButton.h"
@@ -111,6 +112,7 @@ public:
             }
             card->addChild(row);
         }
+        m_steps = card;
         add(card);
         m_actions = new ActionRow(new AutoDetectIndicator);
         add(m_actions);
@@ -129,8 +131,9 @@ public:
         noticeRow->addWidget(m_noticeText, 1);
         add(m_notice);
 
-        add(new ExpandableSection(QStringLiteral("还是检测不到手机？"),
-                                  new BulletList(noPhoneHelpList())));
+        m_help = new ExpandableSection(QStringLiteral("还是检测不到手机？"),
+                                       new BulletList(noPhoneHelpList()));
+        add(m_help);
     }
     void refresh(const ScreenModel& model) override {
         m_hint->setVisible(model.connectionHint.has_value());
@@ -138,8 +141,15 @@ public:
             m_hint->setMessage(connectionHintText(*model.connectionHint));
             m_hintTutorial->setVisible(connectionHintOffersTutorial(*model.connectionHint));
         }
+        // A phone that can never be repaired: no steps to connect it, nothing to detect again.
+        // Another phone plugged in is still found on its own.
+        const bool ruledOut =
+            model.connectionHint && connectionHintRulesOutRepair(*model.connectionHint);
+        m_steps->setVisible(!ruledOut);
+        m_actions->setVisible(!ruledOut);
+        m_help->setVisible(!ruledOut);
         m_actions->setPrimary(kRecheck, operation(model, m_commands->detect), kCtrlR);
-        m_notice->setVisible(model.notice.has_value());
+        m_notice->setVisible(model.notice.has_value() && !ruledOut);
         m_noticeText->setText(model.notice.value_or(QString()));
     }
 
@@ -152,9 +162,11 @@ private:
 
     Notice* m_hint;
     LinkButton* m_hintTutorial;
+    ListCard* m_steps;
     ActionRow* m_actions;
     QWidget* m_notice;
     TextLabel* m_noticeText;
+    ExpandableSection* m_help;
 };
 
 // ---- status panels -------------------------------------------------------------------------
@@ -222,15 +234,25 @@ class StatusPanel : public Panel {
 public:
     StatusPanel(PanelKind kind, const ScreenCommands* commands)
         : Panel(kind, commands), m_variant(statusVariant(kind)) {
-        addHeader()->setContent(m_variant.glyph, m_variant.tone, false, m_variant.title,
-                                m_variant.subtitle);
+        m_header = addHeader();
+        m_header->setContent(m_variant.glyph, m_variant.tone, false, m_variant.title,
+                             m_variant.subtitle);
         if (!m_variant.steps.isEmpty()) {
             auto* steps = new NumberedSteps;
             steps->setSteps(m_variant.steps);
             add(steps);
         }
         if (kind == PanelKind::unsupported) {
-            m_usbHelp = new Notice(QString(), usbPermissionHelp(), HezhangTone::blue, Glyph::info);
+            m_usbHelp = new QWidget;
+            heightForWidthPolicy(m_usbHelp);
+            auto* column = new QVBoxLayout(m_usbHelp);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(8);
+            column->addWidget(
+                new Notice(QString(), usbPermissionHelp(), HezhangTone::blue, Glyph::info));
+            for (const QString& command : usbPermissionCommands()) {
+                column->addWidget(new CommandLine(command));
+            }
             m_usbHelp->setVisible(false);
             add(m_usbHelp);
         }
@@ -243,6 +265,10 @@ public:
     void refresh(const ScreenModel& model) override {
         if (m_usbHelp != nullptr) {
             m_usbHelp->setVisible(showsUsbPermissionHelp(model));
+            // What keeps the phone out: the PC's permission, or the mode the phone is in.
+            const StatusWords words = unsupportedStateWords(model);
+            m_header->setContent(m_variant.glyph, m_variant.tone, false, words.title,
+                                 words.subtitle);
         }
         m_actions->setPrimary(m_variant.primary, operation(model, m_commands->detect),
                               m_variant.hint);
@@ -250,7 +276,8 @@ public:
 
 private:
     StatusVariant m_variant;
-    Notice* m_usbHelp = nullptr;
+    StageHeader* m_header;
+    QWidget* m_usbHelp = nullptr;
     ActionRow* m_actions;
 };
 
@@ -391,9 +418,7 @@ private:
 class ReadyPanel : public Panel {
 public:
     explicit ReadyPanel(const ScreenCommands* commands) : Panel(PanelKind::ready, commands) {
-        addHeader()->setContent(
-            Glyph::phone, HezhangTone::blue, false, QStringLiteral("手机已连接，可以开始修复"),
-            QStringLiteral("修复会为禾账开启自动恢复能力，通常几秒钟即可完成。"));
+        m_header = addHeader();
         m_card = new DeviceCard({
             systemRow(),
             {.label = QStringLiteral("禾账"),
@@ -408,7 +433,6 @@ public:
                         {QStringLiteral("待修复"), HezhangTone::neutral}),
         });
         add(m_card);
-        // The repair stays allowed: the switch may have been turned on since the inspection.
         m_switchWarning =
             new Notice(QString(), kSecuritySwitchWarning, HezhangTone::amber, Glyph::warning);
         auto* link = new LinkButton(kViewTutorial);
@@ -428,13 +452,31 @@ public:
         m_card->refresh(model);
         m_notice->setVisible(model.notice.has_value());
         m_notice->setMessage(model.notice.value_or(QString()));
-        m_switchWarning->setVisible(warnsOfSecuritySwitch(model));
+        const bool switchOff = warnsOfSecuritySwitch(model);
+        m_switchWarning->setVisible(switchOff);
+        if (switchOff) {
+            // The switch first; the repair stays allowed, since the switch may have been turned
+            // on since the inspection.
+            m_header->setContent(Glyph::phone, HezhangTone::amber, false,
+                                 QStringLiteral("还差一步：打开“USB 调试（安全设置）”"),
+                                 QStringLiteral("在手机的开发者选项中打开它，然后点击"
+                                                "“已打开，重新检测”。"));
+            m_actions->setPrimary(QStringLiteral("已打开，重新检测"),
+                                  operation(model, m_commands->detect), kEnter);
+            m_actions->setSecondary(QStringLiteral("仍然尝试修复"),
+                                    operation(model, m_commands->startRepair));
+            return;
+        }
+        m_header->setContent(Glyph::phone, HezhangTone::blue, false,
+                             QStringLiteral("手机已连接，可以开始修复"),
+                             QStringLiteral("修复会为禾账开启自动恢复能力，通常几秒钟即可完成。"));
         m_actions->setPrimary(QStringLiteral("开始修复"), operation(model, m_commands->startRepair),
                               kEnter);
         m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
     }
 
 private:
+    StageHeader* m_header;
     DeviceCard* m_card;
     Notice* m_notice;
     Notice* m_switchWarning;
@@ -500,6 +542,7 @@ public:
         m_card->refresh(model);
         m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
         m_advanced->setBusy(model.busyForUser());
+        m_advanced->setLogEmpty(model.diagnosticText.isEmpty());
     }
 
 private:

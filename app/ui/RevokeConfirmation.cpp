@@ -5,10 +5,52 @@
 #include "ui/ScreenActions.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace hezhang {
+
+namespace {
+
+// Wider than this, the message wraps.
+constexpr int kMessageWidthLimit = 360;
+
+// The toolkit sizes the alert by its buttons and breaks the message wherever the width ends,
+// which left a single character on the last line. The message gets the width it needs on one
+// line, or, when longer than the limit, lines of even length: never a lone character.
+void fitMessage(QMessageBox* alert) {
+    auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (label == nullptr) {
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    const int full = metrics.horizontalAdvance(label->text());
+    const int lines = qMax(1, int(std::ceil(double(full) / kMessageWidthLimit)));
+    // A character's width of slack, so the even break is not pushed onto another line.
+    label->setMinimumWidth(int(std::ceil(double(full) / lines)) +
+                           (lines > 1 ? metrics.height() : 1));
+}
+
+// Measures when the alert shows, in the font it shows with, before the alert sizes itself.
+class MessageFitter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            fitMessage(static_cast<QMessageBox*>(watched));
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 QMessageBox* createRevokeConfirmation(QWidget* parent, std::function<void()> onConfirm) {
     const QString title = QStringLiteral("撤销修复能力？");
@@ -19,6 +61,7 @@ QMessageBox* createRevokeConfirmation(QWidget* parent, std::function<void()> onC
     alert->setWindowTitle(title);
     alert->setText(title);
     alert->setInformativeText(QStringLiteral("撤销后，禾账将不能自动恢复异常关闭的无障碍服务。"));
+    alert->installEventFilter(new MessageFitter(alert));
     QPushButton* cancel = alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     QPushButton* confirm =
         alert->addButton(QStringLiteral("确认撤销"), QMessageBox::DestructiveRole);

@@ -124,7 +124,8 @@ std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
     if (enter) {
         switch (model.stage) {
         case AssistantStage::ready:
-            return ScreenOperation::startRepair;
+            return warnsOfSecuritySwitch(model) ? ScreenOperation::detect
+                                                : ScreenOperation::startRepair;
         case AssistantStage::success:
         case AssistantStage::alreadyFixed:
             return ScreenOperation::exitApplication;
@@ -144,22 +145,24 @@ std::optional<ScreenOperation> keyOperation(const ScreenModel& model, int key,
 
 ConnectionStatus connectionStatus(const ScreenModel& model) {
     if (model.disconnected) {
-        return {PhoneConnection::disconnected, QString(), 0};
+        return {PhoneConnection::disconnected, QString(), 0, QString()};
     }
     switch (model.stage) {
     case AssistantStage::initializing:
     case AssistantStage::scanning:
     case AssistantStage::checkingPhone:
-        return {PhoneConnection::checking, QString(), 0};
+        return {PhoneConnection::checking, QString(), 0, QString()};
     case AssistantStage::phoneConfirmationRequired:
-        return {PhoneConnection::awaitingAuthorization, QString(), 0};
+        return {PhoneConnection::awaitingAuthorization, QString(), 0, QString()};
     case AssistantStage::chooseDevice:
-        return {PhoneConnection::connectedMany, QString(), pickableDevices(model).size()};
+        return {PhoneConnection::connectedMany, QString(), pickableDevices(model).size(),
+                QString()};
     default:
         break;
     }
     if (model.inspection && flowStepOf(model.stage) != AssistantFlowStep::connect) {
-        return {PhoneConnection::connected, model.inspection->device.displayName(), 1};
+        const AdbDevice& device = model.inspection->device;
+        return {PhoneConnection::connected, device.displayName(), 1, modelCodeBeside(device)};
     }
     return {};
 }
@@ -190,6 +193,7 @@ ConnectionChipState connectionChipState(const ScreenModel& model) {
         isWaitingStage(model.stage) && model.stage != AssistantStage::unsupportedDeviceState;
     switch (status.kind) {
     case PhoneConnection::connected:
+        return {text, &Palette::green, false, status.detail};
     case PhoneConnection::connectedMany:
         return {text, &Palette::green, false};
     case PhoneConnection::checking:
@@ -228,6 +232,18 @@ QString systemText(const AdbDevice& device) {
     return text;
 }
 
+QString modelCodeBeside(const QString& name, const QString& code) {
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || name.contains(trimmed, Qt::CaseInsensitive)) {
+        return {};
+    }
+    return trimmed;
+}
+
+QString modelCodeBeside(const AdbDevice& device) {
+    return device.modelCodeAfterName();
+}
+
 QList<AdbDevice> pickableDevices(const ScreenModel& model) {
     QList<AdbDevice> ready;
     for (const AdbDevice& device : model.devices) {
@@ -242,6 +258,41 @@ bool showsUsbPermissionHelp(const ScreenModel& model) {
     return platform::usbAccessNeedsPermission() &&
            std::any_of(model.devices.begin(), model.devices.end(),
                        [](const AdbDevice& device) { return device.lacksUsbPermission(); });
+}
+
+QString deviceModeText(const AdbDevice& device) {
+    QString mode;
+    if (device.stateWord == QLatin1String("recovery")) {
+        mode = QStringLiteral("正在恢复模式");
+    } else if (device.stateWord == QLatin1String("sideload")) {
+        mode = QStringLiteral("正在侧载（sideload）模式");
+    } else if (device.stateWord == QLatin1String("bootloader")) {
+        mode = QStringLiteral("正在 Bootloader（Fastboot）模式");
+    } else {
+        return {};
+    }
+    // A phone in one of these modes often tells adb nothing of itself.
+    const bool named =
+        !device.manufacturer.trimmed().isEmpty() || !device.model.trimmed().isEmpty();
+    const QString phone =
+        named ? QStringLiteral("这台手机（") + device.displayName() + QStringLiteral("）")
+              : QStringLiteral("这台手机");
+    return phone + mode + QStringLiteral("，请重启进入桌面后再连接。");
+}
+
+StatusWords unsupportedStateWords(const ScreenModel& model) {
+    if (showsUsbPermissionHelp(model)) {
+        return {QStringLiteral("电脑没有权限访问这台手机"),
+                QStringLiteral("手机已经连接到电脑，但当前用户还不能打开它的 USB 调试接口。")};
+    }
+    for (const AdbDevice& device : model.devices) {
+        const QString mode = deviceModeText(device);
+        if (!mode.isEmpty()) {
+            return {QStringLiteral("手机当前状态无法修复"), mode};
+        }
+    }
+    return {QStringLiteral("手机当前状态无法修复"),
+            QStringLiteral("请让手机正常开机并进入桌面，然后重新连接。")};
 }
 
 bool displayNamesUnique(const QList<AdbDevice>& devices) {
@@ -273,7 +324,9 @@ QString connectionHintText(const ConnectionHint& hint) {
                               "驱动（或在 Windows 更新的“可选更新”中安装手机的驱动），"
                               "然后重新插拔数据线。");
     case ConnectionHintKind::harmonyNext:
-        return QStringLiteral("这台手机运行 HarmonyOS NEXT，暂不支持。");
+        return QStringLiteral("这台手机运行 HarmonyOS NEXT（纯血鸿蒙），它不能运行 Android 应用，"
+                              "所以这项修复不适用于它。要修复其他 Android 手机，直接连接那台手机"
+                              "即可。");
     case ConnectionHintKind::otherProgram:
         break;
     }
@@ -287,6 +340,10 @@ QString connectionHintText(const ConnectionHint& hint) {
 
 bool connectionHintOffersTutorial(const ConnectionHint& hint) {
     return hint.kind == ConnectionHintKind::debuggingOff;
+}
+
+bool connectionHintRulesOutRepair(const ConnectionHint& hint) {
+    return hint.kind == ConnectionHintKind::harmonyNext;
 }
 
 bool warnsOfSecuritySwitch(const ScreenModel& model) {

@@ -75,6 +75,7 @@ struct ConnectionStatus {
     PhoneConnection kind = PhoneConnection::none;
     QString name;        // connected: the phone's display name
     qsizetype count = 0; // connectedMany: how many phones are ready
+    QString detail;      // connected: the model code, when the name lacks it
 };
 ConnectionStatus connectionStatus(const ScreenModel& model);
 // "正在检查…", "等待手机授权", "已连接 {名称}", "已连接 {N} 台手机", "已断开", "未连接手机".
@@ -84,6 +85,7 @@ struct ConnectionChipState {
     QString text;
     PaletteColor dot;
     bool pulsing;
+    QString detail{}; // muted after the text: the phone's model code, when the name lacks it
 };
 ConnectionChipState connectionChipState(const ScreenModel& model);
 
@@ -92,10 +94,27 @@ QString versionText(const PhoneInspection& inspection);
 // "Android 15 · ColorOS 15", "Android", ...
 QString systemText(const AdbDevice& device);
 
+// The model code shown muted beside a phone's name: the code when the name does not hold it
+// already (a market name such as "Redmi Note 13 5G" for 23127PN0CC), else empty.
+QString modelCodeBeside(const QString& name, const QString& code);
+QString modelCodeBeside(const AdbDevice& device);
+
 // The devices the picker lists: the ready ones, in the controller's order.
 QList<AdbDevice> pickableDevices(const ScreenModel& model);
 // Linux only: a listed phone that this PC user may not open (udev rule, plugdev group).
 bool showsUsbPermissionHelp(const ScreenModel& model);
+// The words of the panel for a listed phone that cannot be repaired as it is: the PC's missing
+// USB permission first, then the mode a phone is in (recovery, sideload, bootloader), else the
+// general advice.
+struct StatusWords {
+    QString title;
+    QString subtitle;
+};
+StatusWords unsupportedStateWords(const ScreenModel& model);
+// "这台手机（名称）正在恢复模式，请重启进入桌面后再连接。" for a phone in a mode it cannot be
+// repaired in; empty for any other state.
+QString deviceModeText(const AdbDevice& device);
+
 // False when two listed phones share a display name: the picker is then not shown.
 bool displayNamesUnique(const QList<AdbDevice>& devices);
 
@@ -106,8 +125,13 @@ PhoneBrand tutorialBrand(const ScreenModel& model);
 // The no-phone panel's line for what the USB bus shows, and whether it offers the tutorial.
 QString connectionHintText(const ConnectionHint& hint);
 bool connectionHintOffersTutorial(const ConnectionHint& hint);
+// The phone on the bus can never be repaired (HarmonyOS NEXT): the panel drops the steps for
+// connecting it and the button that looks for it again.
+bool connectionHintRulesOutRepair(const ConnectionHint& hint);
 
-// The ready panel warns when a Xiaomi phone's security switch is known to be off.
+// The ready panel warns when a Xiaomi phone's security switch is known to be off: it then asks
+// for the switch first (Enter and the primary button detect again) and keeps the repair as a
+// second choice.
 bool warnsOfSecuritySwitch(const ScreenModel& model);
 inline const QString kSecuritySwitchWarning =
     QStringLiteral("请先在开发者选项中打开“USB 调试（安全设置）”，否则修复会被手机拒绝。");

@@ -189,7 +189,7 @@ ScreenHeader::ScreenHeader(const ScreenCommands* commands, QWidget* parent)
 void ScreenHeader::refresh(const ScreenModel& model, const FlowProgress& progress) {
     m_step->setText(flowStepLabel(progress.currentStep));
     const ConnectionChipState chip = connectionChipState(model);
-    m_chip->setState(chip.text, chip.dot, chip.pulsing);
+    m_chip->setState(chip.text, chip.dot, chip.pulsing, chip.detail);
 }
 
 void ScreenHeader::paintEvent(QPaintEvent*) {

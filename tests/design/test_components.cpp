@@ -1,16 +1,22 @@
 #include "design/Appearance.h"
+#include "design/CommandLine.h"
+#include "design/ConnectionChip.h"
 #include "design/ExpandableSection.h"
 #include "design/HezhangButton.h"
 #include "design/ListCard.h"
 #include "design/ListRow.h"
 #include "design/Notice.h"
+#include "design/Overlay.h"
 #include "design/Preview.h"
 #include "design/ScrollArea.h"
 #include "design/StageHeader.h"
 #include "design/TextLabel.h"
+#include "design/ToolButton.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -389,6 +395,92 @@ private Q_SLOTS:
         if (platform != Brightness::dark) {
             QTRY_VERIFY(counter.paints > 0);
         }
+    }
+
+    // The design's tooltip lies beside its widget, or below it where the window ends on the
+    // right; a widget without a tooltip shows none, and a press takes it away.
+    void styledToolTipStaysInTheWindow() {
+        QWidget window;
+        window.resize(300, 200);
+        auto* left = new ToolButton(Glyph::help, QStringLiteral("打开连接教程"), {}, &window);
+        auto* right = new ToolButton(Glyph::copy, QStringLiteral("复制诊断日志"), {}, &window);
+        auto* labelled = new ToolButton(Glyph::copy, QStringLiteral("复制诊断日志"),
+                                        QStringLiteral("复制"), &window);
+        left->move(20, 20);
+        right->move(300 - right->width() - 4, 20);
+        labelled->move(20, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto hover = [](QWidget* w) {
+            QHelpEvent event(QEvent::ToolTip, w->rect().center(),
+                             w->mapToGlobal(w->rect().center()));
+            QApplication::sendEvent(w, &event);
+            return ToolTipBubble::visibleIn(w->window());
+        };
+
+        ToolTipBubble* tip = hover(left);
+        QVERIFY(tip != nullptr);
+        QCOMPARE(tip->text(), QStringLiteral("打开连接教程"));
+        QRect at(tip->mapTo(&window, QPoint(0, 0)), tip->size());
+        QVERIFY(at.left() > left->geometry().right());
+        QVERIFY(qAbs(at.center().y() - left->geometry().center().y()) <= 1);
+
+        tip = hover(right);
+        QVERIFY(tip != nullptr);
+        QCOMPARE(tip->anchor(), right);
+        at = QRect(tip->mapTo(&window, QPoint(0, 0)), tip->size());
+        QVERIFY(at.top() > right->geometry().bottom());
+        QVERIFY(window.rect().contains(at));
+
+        QVERIFY(hover(labelled) == nullptr); // its words are on it already
+        hover(left);
+        QTest::mousePress(left, Qt::LeftButton);
+        QVERIFY(ToolTipBubble::visibleIn(&window) == nullptr);
+        QTest::mouseRelease(left, Qt::LeftButton);
+    }
+
+    // A model code keeps its place in the chip; the name gives way first.
+    void connectionChipKeepsTheModelCode() {
+        ConnectionChip chip;
+        chip.setState(QStringLiteral("Redmi Note 13 5G"), &Palette::green, false);
+        const int nameOnly = chip.sizeHint().width();
+        chip.setState(QStringLiteral("Redmi Note 13 5G"), &Palette::green, false,
+                      QStringLiteral("23127PN0CC"));
+        QVERIFY(chip.sizeHint().width() > nameOnly);
+        QCOMPARE(chip.accessibleName(), QStringLiteral("Redmi Note 13 5G，23127PN0CC"));
+        chip.resize(150, chip.sizeHint().height());
+        TextLabel* code = nullptr;
+        for (TextLabel* label : chip.findChildren<TextLabel*>()) {
+            if (label->text() == QStringLiteral("23127PN0CC")) {
+                code = label;
+            }
+        }
+        QVERIFY(code != nullptr && code->isVisibleTo(&chip));
+        QCOMPARE(code->width(), code->sizeHint().width());
+        chip.setState(QStringLiteral("未连接手机"), &Palette::amber, true);
+        QVERIFY(!code->isVisibleTo(&chip));
+        QCOMPARE(chip.accessibleName(), QStringLiteral("未连接手机"));
+    }
+
+    // A command is copied whole, and its text can be selected like any text.
+    void commandLineCopiesTheWholeLine() {
+        QWidget window;
+        window.resize(480, 120);
+        const QString command =
+            QStringLiteral("sudo apt install android-sdk-platform-tools-common");
+        auto* line = new CommandLine(command, &window);
+        line->setGeometry(10, 10, 460, line->sizeHint().height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::clipboard()->setText(QStringLiteral("earlier text"));
+        line->copyButton()->activate();
+        QCOMPARE(QApplication::clipboard()->text(), command);
+        const QList<CopiedToast*> toasts = CopiedToast::visibleIn(&window);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first()->text(), QStringLiteral("命令已复制"));
+        QVERIFY(line->field()->isReadOnly());
+        line->field()->selectAll();
+        QCOMPARE(line->field()->selectedText(), command);
     }
 
     void overlayScrollBarShowsWhileScrolling() {

@@ -3,9 +3,9 @@
 #include "DialogTestUtil.h"
 
 #include "design/Appearance.h"
-#include "design/CopiedToast.h"
 #include "design/HezhangButton.h"
 #include "design/ModalHost.h"
+#include "design/Overlay.h"
 #include "design/ScrollArea.h"
 
 #include <QApplication>

@@ -4,19 +4,21 @@
 #include "DialogTestUtil.h"
 
 #include "design/Appearance.h"
-#include "design/CopiedToast.h"
 #include "design/HezhangButton.h"
 #include "design/LogView.h"
 #include "design/ModalHost.h"
+#include "design/Overlay.h"
 #include "design/ScrollArea.h"
 #include "design/Sheet.h"
 #include "design/ToolButton.h"
 #include "ui/DiagnosticLogDialog.h"
+#include "ui/RevokeConfirmation.h"
 #include "ui/ScreenActions.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -280,16 +282,27 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), r.c->diagnosticText());
     }
 
-    void emptyLogCopiesEmptyTextAndStillConfirms() {
+    // An empty log has nothing to copy: the button waits for the first line.
+    void emptyLogHasNothingToCopy() {
         Rig r;
         QVERIFY(r.c->logLines().isEmpty());
         QApplication::clipboard()->setText(QStringLiteral("earlier text"));
         ScreenStub screen(QSize(600, 500));
         DiagnosticLogDialog* dialog = openLog(&screen, r.c);
         QCOMPARE(dialog->logView()->shownText(), QStringLiteral("暂时没有诊断日志。"));
+        QVERIFY(!dialog->copyButton()->hasTap());
+        dialog->copyButton()->activate();
+        QVERIFY(eventLoopTurned());
+        QCOMPARE(visibleChips(&screen), 0);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("earlier text"));
+
+        // A line arrives with the next change notification.
+        addLines(*r.c, 1);
+        runSync(r.c->detect());
+        QTRY_VERIFY(dialog->copyButton()->hasTap());
         dialog->copyButton()->activate();
         QTRY_COMPARE(visibleChips(&screen), 1);
-        QCOMPARE(QApplication::clipboard()->text(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), r.c->diagnosticText());
     }
 
     void copyFromAPanelNeedsThePanelStillShown() {
@@ -306,6 +319,24 @@ private Q_SLOTS:
         delete panel; // swapped out before the clipboard answered
         QVERIFY(eventLoopTurned());
         QCOMPARE(visibleChips(&screen), 0);
+    }
+
+    // The alert is wide enough for its message to read as one sentence: the toolkit's own width
+    // (its buttons') broke it before the last character.
+    void revokeMessageIsNotBrokenUp() {
+        ScreenStub screen(QSize(960, 660));
+        QMessageBox* alert = createRevokeConfirmation(&screen, {});
+        alert->open();
+        QTRY_VERIFY(alert->isVisible());
+        auto* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(message != nullptr);
+        // The lines the label breaks its text into at its width.
+        const QFontMetrics metrics(message->font());
+        const QRect laidOut = metrics.boundingRect(
+            QRect(0, 0, message->contentsRect().width(), 1000), Qt::TextWordWrap, message->text());
+        QVERIFY2(laidOut.height() < 2 * metrics.lineSpacing(),
+                 qPrintable(QString::number(message->width())));
+        alert->close();
     }
 
     void revokeConfirmation_data() {

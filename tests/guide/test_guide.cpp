@@ -35,24 +35,24 @@ const QString kColorOsMessageTail =
 const QStringList kXiaomiSteps{
     QStringLiteral("进入“设置 → 更多设置 → 开发者选项”"),
     QStringLiteral("打开“USB 调试（安全设置）”，如提示登录小米账号请按提示完成"),
-    QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复"),
+    QStringLiteral("拔掉数据线重新连接，然后点击“重新检测”"),
 };
 const QStringList kOppoSteps{
     QStringLiteral("进入“设置 → 其他设置（或系统设置）→ 开发者选项”"),
     QStringLiteral("打开“禁止权限监控”；找不到时，先把系统语言切换为 English，再打开“Disable "
                    "system optimization”"),
-    QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复"),
+    QStringLiteral("拔掉数据线重新连接，然后点击“重新检测”"),
 };
 const QStringList kColorOsSteps{
     QStringLiteral("在手机设置中把系统语言切换为 English"),
     QStringLiteral("进入开发者选项（Developer options），打开“Disable system optimization”"),
-    QStringLiteral("拔掉数据线重新连接，然后回到助手重新修复"),
+    QStringLiteral("拔掉数据线重新连接，然后点击“重新检测”"),
     QStringLiteral("修复完成后，可以把系统语言改回中文"),
 };
 const QStringList kGenericGrantSteps{
     QStringLiteral("确认开发者选项中的 USB 调试仍然开启"),
     QStringLiteral("保持手机解锁，并在手机上允许这台电脑调试"),
-    QStringLiteral("返回助手后重新执行修复"),
+    QStringLiteral("点击“重新检测”，然后点击“开始修复”"),
 };
 
 RomInfo rom(const QString& name, std::optional<qint64> major = std::nullopt) {
@@ -226,8 +226,10 @@ void TestGuide::failureChecklist_data() {
     QTest::addColumn<OptionalHint>("hint");
     QTest::addColumn<QStringList>("expected");
 
+    // The button on the panel first; restarting the assistant only when that did not help.
     const QStringList restart{
-        QStringLiteral("关闭并重新打开禾账 Ridi 助手"),
+        QStringLiteral("退出其他手机软件后点击“重新检测”"),
+        QStringLiteral("如果还是不行，关闭并重新打开禾账 Ridi 助手"),
         QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们"),
     };
     const QStringList link{
@@ -237,10 +239,10 @@ void TestGuide::failureChecklist_data() {
     };
     const QStringList unknown{
         QStringLiteral("保持手机解锁，并确认数据线连接正常"),
-        QStringLiteral("重新检测；如果仍然失败，请复制诊断日志联系我们"),
+        QStringLiteral("点击“重新检测”；如果仍然失败，请复制下方诊断日志联系我们"),
     };
     const QString verifyFirst = QStringLiteral("保持手机解锁和数据线连接");
-    const QString verifyLast = QStringLiteral("返回助手后重新执行修复");
+    const QString verifyLast = QStringLiteral("点击“重新检测”，然后点击“开始修复”");
     using C = AssistantErrorCode;
 
     // Without a hint: every code, and no code at all.

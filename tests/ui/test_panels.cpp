@@ -4,12 +4,15 @@
 
 #include "design/Appearance.h"
 #include "design/Badges.h"
+#include "design/CommandLine.h"
 #include "design/ConnectionChip.h"
 #include "design/ExpandableSection.h"
 #include "design/GlyphTile.h"
+#include "design/HezhangButton.h"
 #include "design/InlineText.h"
 #include "design/LogView.h"
 #include "design/Notice.h"
+#include "design/Overlay.h"
 #include "design/Rail.h"
 #include "design/ScrollArea.h"
 #include "design/StageHeader.h"
@@ -18,6 +21,9 @@
 #include "ui/PanelParts.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -321,6 +327,7 @@ private Q_SLOTS:
                 m.devices = {phone(QStringLiteral("a11111")),
                              phone(QStringLiteral("b22222"), QStringLiteral("OPPO"))};
                 m.failure = failureOf(AssistantErrorCode::timeout);
+                m.diagnosticText = QStringLiteral("line one"); // something to copy
                 m.busy = true;
             });
             for (auto* section : rig.panel()->findChildren<ExpandableSection*>()) {
@@ -414,8 +421,11 @@ private Q_SLOTS:
             << "手机的 USB 调试驱动没有安装好。请安装手机品牌官网提供的 USB 驱动（或在 Windows "
                "更新的“可选更新”中安装手机的驱动），然后重新插拔数据线。"
             << false;
-        QTest::newRow("HarmonyOS NEXT") << int(K::harmonyNext) << "huawei"
-                                        << "这台手机运行 HarmonyOS NEXT，暂不支持。" << false;
+        QTest::newRow("HarmonyOS NEXT")
+            << int(K::harmonyNext) << "huawei"
+            << "这台手机运行 HarmonyOS NEXT（纯血鸿蒙），它不能运行 Android 应用，所以这项修复"
+               "不适用于它。要修复其他 Android 手机，直接连接那台手机即可。"
+            << false;
         QTest::newRow("other program, holder unknown")
             << int(K::otherProgram) << ""
             << "手机已连接，但电脑上另一个手机软件可能正在占用手机连接。请先退出其他手机助手类软件"
@@ -459,6 +469,43 @@ private Q_SLOTS:
         QVERIFY(!notice->isVisibleTo(panel));
     }
 
+    // HarmonyOS NEXT can never be repaired: no steps for connecting it, no button to look for it
+    // again, no help for a phone that is not found. The other hints keep all of them.
+    void harmonyNextDropsTheStepsAndTheRecheck() {
+        PanelRig rig(S::noDevice);
+        Panel* panel = rig.panel();
+        // What of the usual no-phone panel is shown.
+        auto shown = [panel] {
+            QStringList parts;
+            if (texts(panel).contains(QStringLiteral("打开手机的 USB 调试"))) {
+                parts.append(QStringLiteral("steps"));
+            }
+            if (panel->findChild<ActionRow*>()->isVisibleTo(panel)) {
+                parts.append(QStringLiteral("recheck"));
+            }
+            if (panel->findChild<ExpandableSection*>()->isVisibleTo(panel)) {
+                parts.append(QStringLiteral("help"));
+            }
+            return parts;
+        };
+        const QString notice =
+            QStringLiteral("仍未检测到手机，请检查数据线和手机上的 USB 调试设置后再试。");
+        rig.set([&](ScreenModel& m) {
+            m.connectionHint =
+                ConnectionHint{ConnectionHintKind::harmonyNext, PhoneBrand::huawei, std::nullopt};
+            m.notice = notice;
+        });
+        QCOMPARE(rig.panel(), panel);
+        QCOMPARE(shown(), QStringList());
+        QVERIFY(!texts(panel).contains(notice));
+        rig.set([](ScreenModel& m) {
+            m.connectionHint =
+                ConnectionHint{ConnectionHintKind::debuggingOff, PhoneBrand::huawei, std::nullopt};
+        });
+        QCOMPARE(shown(), (QStringList{"steps", "recheck", "help"}));
+        QVERIFY(texts(panel).contains(notice));
+    }
+
     // The holder of adb's port, once known, is named.
     void otherProgramNamesTheHolder() {
         const ConnectionHint hint{
@@ -479,8 +526,9 @@ private Q_SLOTS:
         QCOMPARE(tutorialBrand(m), PhoneBrand::vivo);
     }
 
-    // A Xiaomi phone whose security switch is off: a warning with the tutorial, and the repair
-    // stays allowed. Unknown or on: nothing.
+    // A Xiaomi phone whose security switch is off: the switch is the next step (with the
+    // tutorial), detecting again the primary action, and the repair stays as a second choice.
+    // Unknown or on: the ready panel as usual.
     void securitySwitchWarning() {
         PanelRig rig(S::ready);
         const QString warning =
@@ -491,18 +539,29 @@ private Q_SLOTS:
                 m.inspection = inspected();
                 m.inspection->adbSecuritySwitch = state;
             });
-            const bool shown = state == SecuritySwitch::off;
-            QCOMPARE(texts(rig.panel()).contains(warning), shown);
-            QCOMPARE(rig.buttonSummary(), (QStringList{"开始修复[↵]", "检测其他手机"}));
+            const bool off = state == SecuritySwitch::off;
+            QCOMPARE(texts(rig.panel()).contains(warning), off);
+            QCOMPARE(header(rig.panel())->titleLabel()->text(),
+                     off ? QStringLiteral("还差一步：打开“USB 调试（安全设置）”")
+                         : QStringLiteral("手机已连接，可以开始修复"));
+            const QStringList buttons = off ? QStringList{"已打开，重新检测[↵]", "仍然尝试修复"}
+                                            : QStringList{"开始修复[↵]", "检测其他手机"};
+            QCOMPARE(rig.buttonSummary(), buttons);
         }
+        QVERIFY(header(rig.panel())
+                    ->subtitleLabel()
+                    ->text()
+                    .contains(QStringLiteral("“已打开，重新检测”")));
         auto* notice = rig.panel()->findChild<Notice*>();
         QCOMPARE(notice->tone(), HezhangTone::amber);
         auto* link = notice->findChild<LinkButton*>();
         QVERIFY(link->isVisibleTo(rig.panel()));
         QCOMPARE(link->label(), QStringLiteral("查看教程"));
         link->activate();
-        rig.button(QStringLiteral("开始修复"))->activate();
-        QCOMPARE(rig.take(), (QStringList{"openTutorial", "startRepair"}));
+        rig.button(QStringLiteral("已打开，重新检测"))->activate();
+        rig.button(QStringLiteral("仍然尝试修复"))->activate();
+        rig.key(Qt::Key_Return);
+        QCOMPARE(rig.take(), (QStringList{"openTutorial", "detect", "startRepair", "detect"}));
     }
 
     void failurePanel() {
@@ -513,7 +572,7 @@ private Q_SLOTS:
             m.interruptedStage = S::initializing;
         });
         QCOMPARE(rig.buttonSummary(), QStringList{"重新检测[Ctrl+R]"});
-        QVERIFY(texts(rig.panel()).contains(QStringLiteral("关闭并重新打开禾账 Ridi 助手")));
+        QVERIFY(texts(rig.panel()).contains(QStringLiteral("退出其他手机软件后点击“重新检测”")));
         rig.button(QStringLiteral("重新检测"))->activate();
         QCOMPARE(rig.take(), QStringList{"initialize"});
 
@@ -561,18 +620,22 @@ private Q_SLOTS:
             QCOMPARE(rig.buttonSummary(), QStringList({"重新检测[Ctrl+R]", "打开连接教程"}));
         }
 
-        // The program that holds the phone link heads the checklist when it is known.
-        const QStringList restart{QStringLiteral("关闭并重新打开禾账 Ridi 助手"),
+        // The program that holds the phone link heads the checklist when it is known; restarting
+        // the assistant comes after the button the panel has.
+        const QStringList restart{QStringLiteral("如果还是不行，关闭并重新打开禾账 Ridi 助手"),
                                   QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们")};
         rig.set([](ScreenModel& m) { m.failure = failureOf(AssistantErrorCode::adbServerFailed); });
-        QCOMPARE(panel->findChild<NumberedSteps*>()->steps(), restart);
+        QCOMPARE(panel->findChild<NumberedSteps*>()->steps(),
+                 QStringList{QStringLiteral("退出其他手机软件后点击“重新检测”")} + restart);
         rig.set([](ScreenModel& m) {
             m.failure = failureOf(AssistantErrorCode::adbServerFailed);
             m.failure->holder =
                 PortHolder{7316, QStringLiteral("C:\\Program Files\\Suite\\suite_adb.exe")};
         });
         QCOMPARE(panel->findChild<NumberedSteps*>()->steps(),
-                 QStringList{QStringLiteral("退出 suite_adb.exe 或它所属的手机软件")} + restart);
+                 (QStringList{QStringLiteral("退出 suite_adb.exe 或它所属的手机软件"),
+                              QStringLiteral("点击“重新检测”")} +
+                  restart));
     }
 
     // Linux: a phone this PC user may not open gets the udev and plugdev advice.
@@ -583,11 +646,33 @@ private Q_SLOTS:
         recovery.stateWord = QStringLiteral("recovery");
         rig.set([&](ScreenModel& m) { m.devices = {recovery}; });
         QVERIFY(!texts(rig.panel()).contains(usbPermissionHelp()));
+        QCOMPARE(
+            header(rig.panel())->subtitleLabel()->text(),
+            QStringLiteral("这台手机（Xiaomi 2304FPN6DC）正在恢复模式，请重启进入桌面后再连接。"));
         AdbDevice locked = recovery;
         locked.stateWord = QStringLiteral("no permissions");
         rig.set([&](ScreenModel& m) { m.devices = {locked}; });
-        QVERIFY(texts(rig.panel()).contains(usbPermissionHelp()));
+        QCOMPARE(rig.panel()->kind(), PanelKind::unsupported);
+        QCOMPARE(header(rig.panel())->titleLabel()->text(),
+                 QStringLiteral("电脑没有权限访问这台手机"));
+        const QStringList shown = texts(rig.panel());
+        QVERIFY(shown.contains(usbPermissionHelp()));
+        QVERIFY(usbPermissionHelp().contains(QStringLiteral("android-sdk-platform-tools-common")));
         QVERIFY(usbPermissionHelp().contains(QStringLiteral("plugdev")));
+        // Nothing asks for the phone to be restarted: the phone is fine, the PC is not.
+        QVERIFY(std::none_of(shown.begin(), shown.end(), [](const QString& t) {
+            return t.contains(QStringLiteral("正常开机"));
+        }));
+        // The commands, each one line to select or copy whole.
+        QStringList commands;
+        for (CommandLine* line : rig.panel()->findChildren<CommandLine*>()) {
+            QVERIFY(line->isVisibleTo(rig.panel()));
+            QVERIFY(line->field()->isReadOnly());
+            commands.append(line->field()->text());
+        }
+        QCOMPARE(commands, (QStringList{"sudo apt install android-sdk-platform-tools-common",
+                                        "sudo usermod -aG plugdev $USER"}));
+        QCOMPARE(rig.buttonSummary(), QStringList{"重新检测[Ctrl+R]"});
     }
 
     void versionAndDeviceTexts() {
@@ -856,6 +941,77 @@ private Q_SLOTS:
         });
         QCOMPARE(rig.view->header()->chip()->text(), QStringLiteral("未连接手机"));
         QVERIFY(rig.view->header()->chip()->dot()->isPulsing());
+    }
+
+    // Icons alone say what they are in the design's tooltip: the compact rail's steps with their
+    // state, its links, and the header's "?" at any width.
+    void compactRailSaysItsStepsInTooltips() {
+        PanelRig rig(S::ready, 620, 660);
+        rig.set([](ScreenModel& m) { m.inspection = inspected(); });
+        FlowRail* rail = rig.view->rail();
+        QVERIFY(rig.view->isCompact());
+        auto tips = [rail, &rig] {
+            QStringList all;
+            for (AssistantFlowStep step : kFlowSteps) {
+                all.append(rail->stepRow(step)->toolTip());
+            }
+            all << rail->tutorialLink()->toolTip() << rail->logLink()->toolTip()
+                << rig.view->header()->helpButton()->toolTip();
+            return all;
+        };
+        QCOMPARE(tips(), (QStringList{"连接手机：已连接", "检查禾账：当前步骤", "完成修复：未开始",
+                                      "连接教程", "诊断日志", "打开连接教程"}));
+        rig.set([](ScreenModel& m) {
+            m.stage = S::failure;
+            m.interruptedStage = S::fixing;
+            m.failure = failureOf(AssistantErrorCode::timeout);
+        });
+        QCOMPARE(tips().at(2), QStringLiteral("完成修复：失败"));
+
+        // Hovering shows the bubble beside the icon, in the window; leaving takes it away.
+        FlowStepRow* connect = rail->stepRow(AssistantFlowStep::connect);
+        QHelpEvent hover(QEvent::ToolTip, connect->rect().center(),
+                         connect->mapToGlobal(connect->rect().center()));
+        QApplication::sendEvent(connect, &hover);
+        ToolTipBubble* bubble = ToolTipBubble::visibleIn(rig.view.get());
+        QVERIFY(bubble != nullptr);
+        QCOMPARE(bubble->text(), QStringLiteral("连接手机：已连接"));
+        QCOMPARE(bubble->anchor(), connect);
+        const QRect shown(bubble->mapTo(rig.view.get(), QPoint(0, 0)), bubble->size());
+        QVERIFY(shown.left() > connect->mapTo(rig.view.get(), QPoint(0, 0)).x() + connect->width());
+        QVERIFY(rig.view->rect().contains(shown));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(connect, &leave);
+        QVERIFY(ToolTipBubble::visibleIn(rig.view.get()) == nullptr);
+
+        // Wide, the words are on the rail.
+        rig.view->resize(960, 660);
+        QCoreApplication::processEvents();
+        QCOMPARE(tips(), (QStringList{"", "", "", "", "", "打开连接教程"}));
+        QApplication::sendEvent(connect, &hover);
+        QVERIFY(ToolTipBubble::visibleIn(rig.view.get()) == nullptr);
+    }
+
+    // Nothing to copy while the log is empty.
+    void copyWaitsForALog() {
+        PanelRig rig(S::failure);
+        rig.set([](ScreenModel& m) { m.failure = failureOf(AssistantErrorCode::unknown); });
+        ToolButton* copy = rig.panel()->findChild<LogSection*>()->copyButton();
+        QVERIFY(!copy->hasTap());
+        rig.set([](ScreenModel& m) { m.diagnosticText = QStringLiteral("line one"); });
+        QVERIFY(copy->hasTap());
+        copy->activate();
+        QCOMPARE(rig.take(), QStringList{"copy from hezhang::LogSection"});
+
+        rig.set([](ScreenModel& m) {
+            m.stage = S::success;
+            m.inspection = inspected();
+            m.diagnosticText.clear();
+        });
+        HezhangButton* advancedCopy = rig.panel()->findChild<AdvancedOptions*>()->copyButton();
+        QVERIFY(!advancedCopy->hasTap());
+        rig.set([](ScreenModel& m) { m.diagnosticText = QStringLiteral("line one"); });
+        QVERIFY(advancedCopy->hasTap());
     }
 
     // Below 760 px the rail narrows to icons; across the switch the body keeps its scroll.

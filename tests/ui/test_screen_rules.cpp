@@ -1,5 +1,5 @@
-// The screen's rules as tables: flow steps and their states, the key map, the header chip and
-// the texts drawn from an inspection.
+// The screen's rules as tables: flow steps and their states, the key map, the header chip, the
+// texts drawn from an inspection and the words for a phone that cannot be repaired as it is.
 #include "ui/ScreenModel.h"
 
 #include <QTest>
@@ -190,6 +190,13 @@ private Q_SLOTS:
             << at(S::ready) << enter << noMod << O(ScreenOperation::startRepair);
         QTest::newRow("ready keypad Enter")
             << at(S::ready) << pad << keypad << O(ScreenOperation::startRepair);
+        // The Xiaomi security switch off: the primary is "已打开，重新检测".
+        ScreenModel switchOff = at(S::ready, true);
+        switchOff.inspection->adbSecuritySwitch = SecuritySwitch::off;
+        QTest::newRow("ready, security switch off, Enter") << switchOff << enter << noMod << detect;
+        switchOff.inspection->adbSecuritySwitch = SecuritySwitch::on;
+        QTest::newRow("ready, security switch on, Enter")
+            << switchOff << enter << noMod << O(ScreenOperation::startRepair);
         QTest::newRow("success Enter")
             << at(S::success) << enter << noMod << O(ScreenOperation::exitApplication);
         QTest::newRow("alreadyFixed Enter")
@@ -305,6 +312,80 @@ private Q_SLOTS:
                                                 {QStringLiteral("textMuted"), &Palette::textMuted}};
         QVERIFY(chip.dot == roles.value(dot));
         QCOMPARE(chip.pulsing, pulsing);
+    }
+
+    // The model code beside a name that does not hold it, as a market name would not.
+    void modelCodeBesideTheName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("market name") << "Redmi Note 14 5G"
+                                     << "24094RAD4C"
+                                     << "24094RAD4C";
+        QTest::newRow("market name, code padded") << "Xiaomi 12S"
+                                                  << " 2206123SC "
+                                                  << "2206123SC";
+        QTest::newRow("maker and code") << "Xiaomi 23127PN0CC"
+                                        << "23127PN0CC"
+                                        << "";
+        QTest::newRow("code inside, other case") << "HONOR View 10"
+                                                 << "view 10"
+                                                 << "";
+        QTest::newRow("no code") << "Android 手机"
+                                 << ""
+                                 << "";
+        QTest::newRow("blank code") << "POCO X5 Pro 5G"
+                                    << "  "
+                                    << "";
+    }
+    void modelCodeBesideTheName() {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        QCOMPARE(modelCodeBeside(name, code), shown);
+    }
+
+    // What keeps a listed phone from being repaired, in the panel's words.
+    void unsupportedStateWords_data() {
+        QTest::addColumn<QStringList>("stateWords");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        const QString stuck = QStringLiteral("手机当前状态无法修复");
+        QTest::newRow("recovery, named")
+            << QStringList{"recovery"} << "Redmi Note 8" << stuck
+            << "这台手机（Redmi Note 8）正在恢复模式，请重启进入桌面后再连接。";
+        QTest::newRow("recovery, nameless") << QStringList{"recovery"} << "" << stuck
+                                            << "这台手机正在恢复模式，请重启进入桌面后再连接。";
+        QTest::newRow("sideload") << QStringList{"sideload"} << "" << stuck
+                                  << "这台手机正在侧载（sideload）模式，请重启进入桌面后再连接。";
+        QTest::newRow("bootloader")
+            << QStringList{"bootloader"} << "" << stuck
+            << "这台手机正在 Bootloader（Fastboot）模式，请重启进入桌面后再连接。";
+        QTest::newRow("a mode not named")
+            << QStringList{"rescue"} << "" << stuck << "请让手机正常开机并进入桌面，然后重新连接。";
+        // This PC's permission comes first: the phone's mode is not the obstacle then.
+        QTest::newRow("no permissions, beside a phone in recovery")
+            << QStringList{"recovery", "no permissions"} << ""
+            << "电脑没有权限访问这台手机"
+            << "手机已经连接到电脑，但当前用户还不能打开它的 USB 调试接口。";
+    }
+    void unsupportedStateWords() {
+        QFETCH(QStringList, stateWords);
+        QFETCH(QString, model);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        ScreenModel m = at(S::unsupportedDeviceState);
+        for (const QString& word : stateWords) {
+            AdbDevice d;
+            d.serial = QStringLiteral("9a8b7c6d");
+            d.stateWord = word;
+            d.model = model;
+            m.devices.append(d);
+        }
+        const StatusWords words = hezhang::unsupportedStateWords(m);
+        QCOMPARE(words.title, title);
+        QCOMPARE(words.subtitle, subtitle);
     }
 
     void inspectionTexts() {

@@ -5,10 +5,10 @@
 
 #include "core/AssistantController.h"
 #include "design/Appearance.h"
-#include "design/CopiedToast.h"
 #include "design/ExpandableSection.h"
 #include "design/LogView.h"
 #include "design/ModalHost.h"
+#include "design/Overlay.h"
 #include "design/Palette.h"
 #include "design/ScrollArea.h"
 #include "design/TextLabel.h"
@@ -173,17 +173,17 @@ void registerDialogScenes(SceneRegistry& registry) {
                       return windowScene(large, [](QWidget* s) { openLog(s, 40); });
                   }});
     registry.add({QStringLiteral("dialog-log-600"),
-                  QStringLiteral("Diagnostic log, 600 × 500, a short log"), boardWidth(small),
-                  [small] {
-                      return windowScene(small, [](QWidget* s) { openLog(s, 5); });
-                  }});
-    registry.add({QStringLiteral("dialog-log-empty"),
-                  QStringLiteral("Diagnostic log, empty, with the copy toast"), boardWidth(small),
-                  [small] {
+                  QStringLiteral("Diagnostic log, 600 × 500, a short log, with the copy toast"),
+                  boardWidth(small), [small] {
                       return windowScene(small, [](QWidget* s) {
-                          openLog(s, 0);
+                          openLog(s, 5);
                           CopiedToast::showIn(s);
                       });
+                  }});
+    registry.add({QStringLiteral("dialog-log-empty"),
+                  QStringLiteral("Diagnostic log, empty: nothing to copy"), boardWidth(small),
+                  [small] {
+                      return windowScene(small, [](QWidget* s) { openLog(s, 0); });
                   }});
     registry.add({QStringLiteral("dialog-log-grown"),
                   QStringLiteral("Diagnostic log opened with 3 lines, then 30 arrived: the top "

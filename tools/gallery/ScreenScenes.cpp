@@ -1,5 +1,5 @@
 // Scenes of the assistant screen: the whole window in every stage, at the window's default
-// width (960) and below the compact threshold (700).
+// width (960) and below the compact threshold (700, or 620 for the newer scenes).
 #include "Board.h"
 #include "SceneRegistry.h"
 
@@ -7,9 +7,11 @@
 #include "design/ExpandableSection.h"
 #include "design/InlineText.h"
 #include "design/ListCard.h"
+#include "design/Overlay.h"
 #include "design/Preview.h"
 #include "design/Rail.h"
 #include "design/ScrollArea.h"
+#include "design/ToolButton.h"
 #include "ui/PanelParts.h"
 #include "ui/ScreenView.h"
 
@@ -43,6 +45,19 @@ AdbDevice oppo() {
     d.model = QStringLiteral("PJZ110");
     d.androidVersion = QStringLiteral("15");
     d.rom = RomInfo{QStringLiteral("ColorOS"), 15};
+    return d;
+}
+
+// Phones whose maker and model read like the names owners know them by.
+AdbDevice namedPhone(const QString& serial, const QString& maker, const QString& model,
+                     const QString& android, std::optional<RomInfo> rom) {
+    AdbDevice d;
+    d.serial = serial;
+    d.state = AdbDeviceState::ready;
+    d.manufacturer = maker;
+    d.model = model;
+    d.androidVersion = android;
+    d.rom = rom;
     return d;
 }
 
@@ -156,6 +171,7 @@ struct Case {
     QString title;
     std::function<ScreenModel()> make;
     std::function<void(ScreenFrame*)> after;
+    QList<int> widths{960, 700};
 };
 
 QList<Case> cases() {
@@ -172,6 +188,10 @@ QList<Case> cases() {
                          return m;
                      },
                      after});
+    };
+    // The panels whose texts lead to the next step are looked at wide and narrow.
+    auto narrowToo = [&list] {
+        list.last().widths = {960, 620};
     };
     using S = AssistantStage;
     stage(S::initializing, QStringLiteral("initializing: preparing the tools"));
@@ -203,6 +223,9 @@ QList<Case> cases() {
                 m.connectionHint = ConnectionHint{kind, brand, std::nullopt};
             },
             QStringLiteral("-usb-") + name);
+        if (kind == ConnectionHintKind::harmonyNext) {
+            narrowToo();
+        }
     }
     // The phone worked on was unplugged: the notice, the chip and the rail say so.
     stage(
@@ -241,6 +264,25 @@ QList<Case> cases() {
             m.devices = {locked};
         },
         QStringLiteral("-no-permissions"));
+    narrowToo();
+    // The modes a phone cannot be repaired in, named; one phone tells adb its model.
+    const QList<std::pair<QString, QString>> modes{
+        {QStringLiteral("recovery"), QStringLiteral("Redmi Note 8")},
+        {QStringLiteral("sideload"), QString()},
+        {QStringLiteral("bootloader"), QString()}};
+    for (const auto& [word, code] : modes) {
+        stage(
+            S::unsupportedDeviceState, QStringLiteral("unsupportedDeviceState: ") + word,
+            [word, code](ScreenModel& m) {
+                AdbDevice phone;
+                phone.serial = QStringLiteral("9a8b7c6d");
+                phone.stateWord = word;
+                phone.model = code;
+                m.devices = {phone};
+            },
+            QStringLiteral("-") + word);
+        narrowToo();
+    }
     stage(S::chooseDevice, QStringLiteral("chooseDevice: two different phones"));
     stage(
         S::chooseDevice, QStringLiteral("chooseDevice: two phones of the same name"),
@@ -260,6 +302,26 @@ QList<Case> cases() {
             m.devices = {xiaomi(), oppo(), emulator};
         },
         QStringLiteral("-emulator"));
+    stage(
+        S::chooseDevice, QStringLiteral("chooseDevice: phones named as their owners know them"),
+        [](ScreenModel& m) {
+            const auto hyperOs = RomInfo{QStringLiteral("HyperOS"), 2};
+            const auto miui = [](qint64 major) {
+                return RomInfo{QStringLiteral("MIUI"), major};
+            };
+            m.devices = {namedPhone(QStringLiteral("4e2f8c1a9d3bA1B2"), QStringLiteral("Redmi"),
+                                    QStringLiteral("Note 14 5G"), QStringLiteral("15"), hyperOs),
+                         namedPhone(QStringLiteral("c0ffee12"), QStringLiteral("Xiaomi"),
+                                    QStringLiteral("12S"), QStringLiteral("13"), miui(13)),
+                         namedPhone(QStringLiteral("5a6b7c8d9e"), QStringLiteral("POCO"),
+                                    QStringLiteral("X5 Pro 5G"), QStringLiteral("13"), miui(14)),
+                         namedPhone(QStringLiteral("77aa88bb"), QStringLiteral("Xiaomi"),
+                                    QStringLiteral("Pad 6"), QStringLiteral("15"), hyperOs),
+                         namedPhone(QStringLiteral("HNV10X0123"), QStringLiteral("Honor"),
+                                    QStringLiteral("View 10"), QStringLiteral("9"), std::nullopt)};
+        },
+        QStringLiteral("-market-names"));
+    narrowToo();
     stage(S::checkingPhone, QStringLiteral("checkingPhone"));
     stage(S::appMissing, QStringLiteral("appMissing"));
     stage(S::appNeedsUpdate, QStringLiteral("appNeedsUpdate"));
@@ -268,6 +330,17 @@ QList<Case> cases() {
         S::ready, QStringLiteral("ready, Xiaomi security switch off"),
         [](ScreenModel& m) { m.inspection->adbSecuritySwitch = SecuritySwitch::off; },
         QStringLiteral("-security-switch-off"));
+    narrowToo();
+    // The compact rail says its steps, and the header's "?" its action, in the design's tooltip.
+    stage(S::ready, QStringLiteral("ready, compact: the tooltip of the first step"), {},
+          QStringLiteral("-tooltip-step"), [](ScreenFrame* f) {
+              ToolTipBubble::showFor(f->view()->rail()->stepRow(AssistantFlowStep::connect));
+          });
+    list.last().widths = {620};
+    stage(S::ready, QStringLiteral("ready, compact: the tooltip of the help button"), {},
+          QStringLiteral("-tooltip-help"),
+          [](ScreenFrame* f) { ToolTipBubble::showFor(f->view()->header()->helpButton()); });
+    list.last().widths = {620};
     stage(
         S::ready, QStringLiteral("ready after a revoke"),
         [](ScreenModel& m) {
@@ -308,6 +381,7 @@ QList<Case> cases() {
                 {}};
         },
         QStringLiteral("-grant-rejected"));
+    narrowToo();
     stage(
         S::failure, QStringLiteral("failure: adb could not start"),
         [](ScreenModel& m) {
@@ -320,6 +394,7 @@ QList<Case> cases() {
             m.diagnosticText.clear();
         },
         QStringLiteral("-adb-unavailable"));
+    narrowToo();
     for (const bool known : {true, false}) {
         stage(
             S::failure,
@@ -339,6 +414,7 @@ QList<Case> cases() {
                 }
             },
             known ? QStringLiteral("-adb-server-holder") : QStringLiteral("-adb-server"));
+        narrowToo();
     }
     return list;
 }
@@ -396,6 +472,14 @@ Board* componentsBoard() {
                                chip(QStringLiteral("Xiaomi 23049RAD8C"), &Palette::green, false),
                                chip(QStringLiteral("未连接手机"), &Palette::amber, true),
                                chip(QStringLiteral("未连接手机"), &Palette::textMuted, false)});
+    auto* named = new ConnectionChip;
+    named->setState(QStringLiteral("Redmi Note 13 5G"), &Palette::green, false,
+                    QStringLiteral("23127PN0CC"));
+    auto* squeezed = new ConnectionChip;
+    squeezed->setState(QStringLiteral("Xiaomi Redmi Note 13 Pro+ 5G"), &Palette::green, false,
+                       QStringLiteral("23090RA98C"));
+    squeezed->setFixedWidth(180);
+    board->addLine(QStringLiteral("model code"), {named, squeezed});
     board->addHeading(
         QStringLiteral("DevicePickerRow in a card: plain, hovered, focused, pressed"));
     auto* card = new ListCard;
@@ -412,6 +496,18 @@ Board* componentsBoard() {
         preview::focusByKeyboard(rows[2]);
         preview::press(rows[3]);
     });
+    board->addHeading(
+        QStringLiteral("DevicePickerRow named by a market name: the model code after it, muted"));
+    auto* namedCard = new ListCard;
+    const QList<std::pair<QString, QString>> marketNames{
+        {QStringLiteral("Redmi Note 14 5G"), QStringLiteral("24094RAD4C")},
+        {QStringLiteral("Honor View 10"), QStringLiteral("BKL-AL20")}};
+    for (const auto& [name, code] : marketNames) {
+        auto* row = new DevicePickerRow(xiaomi(), [](const AdbDevice&) {});
+        row->text()->setSpans(deviceLineSpans(name, code, maskedSerial(xiaomi().serial)));
+        namedCard->addChild(row);
+    }
+    board->addFull(namedCard);
     board->addHeading(QStringLiteral("InlineText cut to 150 px; ActionRow wrapping at 260 px"));
     auto* cut = new InlineText;
     setDeviceLine(cut, xiaomi());
@@ -433,7 +529,7 @@ void registerScreenScenes(SceneRegistry& registry) {
                   {720},
                   componentsBoard});
     for (const Case& c : cases()) {
-        registry.add({c.name, c.title, {960, 700}, [c] {
+        registry.add({c.name, c.title, c.widths, [c] {
                           auto* board = new Board;
                           board->setFlush();
                           auto* frame = new ScreenFrame(c.make());

@@ -31,8 +31,75 @@ bool listsPhone(const QList<AdbDevice>& devices) {
                        [](const AdbDevice& d) { return !d.isEmulator(); });
 }
 
-QString orUnknown(const std::optional<QString>& text) {
-    return text ? *text : QStringLiteral("未知");
+// "禾账 4.5.0（1211），低于最低要求 4.5.1（1212）": what was found, then what it means.
+QString versionLogLine(const PhoneInspection& inspection, const VersionVerdict& verdict) {
+    const QString name = inspection.versionName.value_or(QString()).trimmed();
+    const QString found = QStringLiteral("禾账 ") +
+                          (name.isEmpty() ? QStringLiteral("未知版本") : name) +
+                          QStringLiteral("（") +
+                          (inspection.versionCode ? QString::number(*inspection.versionCode)
+                                                  : QStringLiteral("版本代码未知")) +
+                          QStringLiteral("），");
+    const QString minimum = minimumVersionInLog();
+    if (verdict.compatible) {
+        return found + QStringLiteral("满足最低要求 ") + minimum +
+               (inspection.declaresPermission ? QString()
+                                              : QStringLiteral("，但没有声明所需的权限"));
+    }
+    if (!parseVersion(inspection.versionName)) {
+        return found + QStringLiteral("版本号无法识别，最低要求 ") + minimum;
+    }
+    if (!inspection.versionCode) {
+        return found + QStringLiteral("版本代码无法读取，最低要求 ") + minimum;
+    }
+    return found + QStringLiteral("低于最低要求 ") + minimum;
+}
+
+// The USB hint in the log's own words.
+QString hintLogText(const ConnectionHint& hint) {
+    QString kind;
+    switch (hint.kind) {
+    case ConnectionHintKind::debuggingOff:
+        kind = QStringLiteral("手机已插入，但没有打开 USB 调试");
+        break;
+    case ConnectionHintKind::driverMissing:
+        kind = QStringLiteral("手机的 USB 调试驱动没有装好");
+        break;
+    case ConnectionHintKind::harmonyNext:
+        kind = QStringLiteral("手机运行 HarmonyOS NEXT");
+        break;
+    case ConnectionHintKind::otherProgram:
+        kind = QStringLiteral("手机可能被其他程序占用");
+        break;
+    }
+    if (!hint.brand) {
+        return kind;
+    }
+    QString brand;
+    switch (*hint.brand) {
+    case PhoneBrand::xiaomi:
+        brand = QStringLiteral("小米");
+        break;
+    case PhoneBrand::oppo:
+        brand = QStringLiteral("OPPO / 一加");
+        break;
+    case PhoneBrand::vivo:
+        brand = QStringLiteral("vivo");
+        break;
+    case PhoneBrand::huawei:
+        brand = QStringLiteral("华为");
+        break;
+    case PhoneBrand::honor:
+        brand = QStringLiteral("荣耀");
+        break;
+    case PhoneBrand::samsung:
+        brand = QStringLiteral("三星");
+        break;
+    case PhoneBrand::other:
+        brand = QStringLiteral("其他品牌");
+        break;
+    }
+    return kind + QStringLiteral("（") + brand + QStringLiteral("）");
 }
 
 } // namespace
@@ -170,8 +237,7 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     const bool hintChanged = hint != m_state.connectionHint;
     m_state.connectionHint = hint;
     if (hintChanged && hint) {
-        appendLog(kUsbHint + hintKindName(hint->kind) +
-                  (hint->brand ? QStringLiteral("，") + phoneBrandName(*hint->brand) : QString()));
+        appendLog(kUsbHint + hintLogText(*hint));
     }
     const AssistantStage stageBefore = m_state.stage;
     const qint64 logBefore = m_state.logRevision;
@@ -420,13 +486,7 @@ void AssistantController::applyVerdict(const PhoneInspection& inspection,
         setStage(AssistantStage::appMissing);
         return;
     }
-    appendLog(QStringLiteral("禾账版本诊断：versionName=") + orUnknown(inspection.versionName) +
-              QStringLiteral("，versionCode=") +
-              (inspection.versionCode ? QString::number(*inspection.versionCode)
-                                      : QStringLiteral("未知")) +
-              QStringLiteral("，兼容=") +
-              (verdict.compatible ? QStringLiteral("true") : QStringLiteral("false")) +
-              QStringLiteral("，") + verdict.reason);
+    appendLog(versionLogLine(inspection, verdict));
     if (!verdict.compatible || !inspection.declaresPermission) {
         setStage(AssistantStage::appNeedsUpdate);
     } else if (inspection.permission == PermissionStatus::granted) {

@@ -26,6 +26,19 @@ const QString kSecuritySwitchAdvice =
     QStringLiteral("小米手机需要在开发者选项中打开“USB 调试（安全设置）”才能完成修复。"
                    "打开后请拔下数据线再重新连接，然后重试。");
 
+// The read-back as the log says it.
+QString permissionWords(PermissionStatus status) {
+    switch (status) {
+    case PermissionStatus::granted:
+        return QStringLiteral("已授权");
+    case PermissionStatus::denied:
+        return QStringLiteral("未授权");
+    case PermissionStatus::unknown:
+        break;
+    }
+    return QStringLiteral("无法确定");
+}
+
 AssistantFailure verificationFailure() {
     return {AssistantErrorCode::verificationFailed, QStringLiteral("修复没有完成"),
             QStringLiteral("手机没有保存这次设置，请根据下方提示检查后重试。"), QString()};
@@ -113,7 +126,7 @@ void AssistantController::finishPermissionChange(const PhoneInspection& fresh,
                                                  PermissionStatus status, bool revoking) {
     if (revoking) {
         if (status != PermissionStatus::denied) {
-            throw AdbException(kRevokeNotVerified + statusName(status));
+            throw AdbException(kRevokeNotVerified + permissionWords(status));
         }
         m_state.inspection = withPermission(fresh, PermissionStatus::denied);
         appendLog(kRevokeDone);
@@ -124,7 +137,7 @@ void AssistantController::finishPermissionChange(const PhoneInspection& fresh,
         appendLog(kRepairDone);
         setStage(AssistantStage::success);
     } else {
-        appendLog(kGrantNotVerified + statusName(status));
+        appendLog(kGrantNotVerified + permissionWords(status));
         enterFailure(verificationFailure());
     }
 }

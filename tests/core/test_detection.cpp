@@ -178,7 +178,8 @@ private Q_SLOTS:
         const ConnectionHint debuggingOff{ConnectionHintKind::debuggingOff, PhoneBrand::xiaomi,
                                           std::nullopt};
         QCOMPARE(r.c->connectionHint(), std::optional(debuggingOff));
-        QCOMPARE(r.newLog(), QStringList{QStringLiteral("USB 连接提示：debuggingOff，xiaomi")});
+        QCOMPARE(r.newLog(), QStringList{QStringLiteral(
+                                 "USB 连接提示：手机已插入，但没有打开 USB 调试（小米）")});
 
         r.forget();
         runSync(r.c->detect(false));
@@ -213,7 +214,7 @@ private Q_SLOTS:
         runSync(r.c->detect(false));
         QCOMPARE(r.c->connectionHint()->kind, ConnectionHintKind::otherProgram);
         QCOMPARE(r.c->connectionHint()->portHolder, std::nullopt);
-        QCOMPARE(r.newLog().last(), QStringLiteral("USB 连接提示：otherProgram，xiaomi"));
+        QCOMPARE(r.newLog().last(), QStringLiteral("USB 连接提示：手机可能被其他程序占用（小米）"));
 
         // With the port's holder known, the hint names it, masked.
         r.c->setPortHolderFinder([] {
@@ -275,9 +276,8 @@ private Q_SLOTS:
         QCOMPARE(r.c->inspection()->device.manufacturer, QStringLiteral("Xiaomi"));
         QCOMPARE(statusName(r.c->inspection()->permission), QStringLiteral("denied"));
         QCOMPARE(r.newLog(),
-                 (QStringList{kInspected, QStringLiteral("禾账版本诊断：versionName=4.5.3，"
-                                                         "versionCode=1250，兼容=true，"
-                                                         "版本高于最低要求")}));
+                 (QStringList{kInspected,
+                              QStringLiteral("禾账 4.5.3（1250），满足最低要求 4.5.1（1212）")}));
     }
 
     // The listing replaces the phones and drops the inspection, even when it then fails.
@@ -302,36 +302,36 @@ private Q_SLOTS:
                                        << Stage::appMissing << QString();
         QTest::newRow("too old") << QStringLiteral("dumpsys/old_version.txt") << true
                                  << Stage::appNeedsUpdate
-                                 << QStringLiteral("versionName=4.4.9，versionCode=1100，兼容="
-                                                   "false，版本低于 4.5.1");
+                                 << QStringLiteral(
+                                        "禾账 4.4.9（1100），低于最低要求 4.5.1（1212）");
         QTest::newRow("code too low")
             << dump(QStringLiteral("    versionCode=1100 minSdk=26 targetSdk=34\n"
                                    "    versionName=4.5.3\n"),
                     kDeclared)
             << true << Stage::appNeedsUpdate
-            << QStringLiteral("versionName=4.5.3，versionCode=1100，兼容=false，versionCode 低于 "
-                              "1212");
+            << QStringLiteral("禾账 4.5.3（1100），低于最低要求 4.5.1（1212）");
         QTest::newRow("no version code")
             << QStringLiteral("dumpsys/no_version_code.txt") << true << Stage::appNeedsUpdate
-            << QStringLiteral("versionName=4.5.3，versionCode=未知，兼容=false，versionCode "
-                              "无法可靠解析");
+            << QStringLiteral(
+                   "禾账 4.5.3（版本代码未知），版本代码无法读取，最低要求 4.5.1（1212）");
         QTest::newRow("version unreadable")
             << dump(QString(), kDeclared + kDeniedLine) << true << Stage::appNeedsUpdate
-            << QStringLiteral("versionName=未知，versionCode=未知，兼容=false，versionName "
-                              "无法可靠解析");
+            << QStringLiteral(
+                   "禾账 未知版本（版本代码未知），版本号无法识别，最低要求 4.5.1（1212）");
         QTest::newRow("permission not declared")
             << QStringLiteral("dumpsys/not_declared.txt") << true << Stage::appNeedsUpdate
-            << QStringLiteral("versionName=4.5.3，versionCode=1250，兼容=true，版本高于最低要求");
+            << QStringLiteral(
+                   "禾账 4.5.3（1250），满足最低要求 4.5.1（1212），但没有声明所需的权限");
         QTest::newRow("granted") << QStringLiteral("dumpsys/granted_user0.txt") << true
                                  << Stage::alreadyFixed
-                                 << QStringLiteral("versionName=4.5.3，versionCode=1250，兼容="
-                                                   "true，版本高于最低要求");
+                                 << QStringLiteral(
+                                        "禾账 4.5.3（1250），满足最低要求 4.5.1（1212）");
         QTest::newRow("exact minimum, permission state unknown")
             << dump(QStringLiteral("    versionCode=1212 minSdk=26 targetSdk=34\n"
                                    "    versionName=4.5.1\n"),
                     kDeclared)
             << true << Stage::ready
-            << QStringLiteral("versionName=4.5.1，versionCode=1212，兼容=true，版本达到最低要求");
+            << QStringLiteral("禾账 4.5.1（1212），满足最低要求 4.5.1（1212）");
     }
 
     void inspectionVerdicts() {
@@ -358,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(r.c->failure(), std::nullopt);
         QStringList expected{QStringLiteral("手机连接组件初始化成功"), kInspected};
         if (!versionLine.isEmpty()) {
-            expected.append(QStringLiteral("禾账版本诊断：") + versionLine);
+            expected.append(versionLine);
         }
         QCOMPARE(r.newLog(), expected);
         QCOMPARE(r.c->inspection()->installed, installed);
@@ -548,9 +548,8 @@ private Q_SLOTS:
             log += QStringList{kInspected, QStringLiteral("修复完成")};
             QCOMPARE(r.c->stage(), Stage::success);
         } else {
-            log += QStringList{kInspected, QStringLiteral("禾账版本诊断：versionName=4.5.3，"
-                                                          "versionCode=1250，兼容=true，"
-                                                          "版本高于最低要求")};
+            log += QStringList{kInspected,
+                               QStringLiteral("禾账 4.5.3（1250），满足最低要求 4.5.1（1212）")};
             QCOMPARE(r.c->stage(), Stage::ready);
         }
         QCOMPARE(r.newLog(), log);

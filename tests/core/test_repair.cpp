@@ -91,20 +91,17 @@ private Q_SLOTS:
             << false << QStringLiteral("user, eligible") << Stage::ready
             << QStringList{kInspected,
                            QStringLiteral("操作前检测到手机用户已切换：0 → 10，需要重新确认"),
-                           QStringLiteral("禾账版本诊断：versionName=4.5.3，versionCode=1250，"
-                                          "兼容=true，版本高于最低要求")}
+                           QStringLiteral("禾账 4.5.3（1250），满足最低要求 4.5.1（1212）")}
             << false;
         QTest::newRow("repair, granted meanwhile")
             << false << QStringLiteral("granted") << Stage::alreadyFixed
             << QStringList{kInspected,
-                           QStringLiteral("禾账版本诊断：versionName=4.5.3，versionCode="
-                                          "1250，兼容=true，版本高于最低要求")}
+                           QStringLiteral("禾账 4.5.3（1250），满足最低要求 4.5.1（1212）")}
             << false;
         QTest::newRow("revoke, revoked meanwhile")
             << true << QStringLiteral("denied") << Stage::ready
             << QStringList{kInspected,
-                           QStringLiteral("禾账版本诊断：versionName=4.5.3，versionCode="
-                                          "1250，兼容=true，版本高于最低要求")}
+                           QStringLiteral("禾账 4.5.3（1250），满足最低要求 4.5.1（1212）")}
             << false;
         QTest::newRow("repair, unplugged")
             << false << QStringLiteral("unplugged") << Stage::noDevice
@@ -182,9 +179,11 @@ private Q_SLOTS:
             Code::verificationFailed, QStringLiteral("修复没有完成"),
             QStringLiteral("手机没有保存这次设置，请根据下方提示检查后重试。"), QString()};
         QCOMPARE(r.c->failure(), std::optional(expected));
-        QCOMPARE(
-            r.newLog(),
-            (QStringList{kInspected, QStringLiteral("授权结果验证失败，检测状态：") + readBack}));
+        QCOMPARE(r.newLog(),
+                 (QStringList{kInspected, QStringLiteral("授权结果验证失败，检测状态：") +
+                                              (readBack == QLatin1String("denied")
+                                                   ? QStringLiteral("未授权")
+                                                   : QStringLiteral("无法确定"))}));
         QCOMPARE(statusName(r.c->inspection()->permission), QStringLiteral("denied"));
     }
 
@@ -339,7 +338,7 @@ private Q_SLOTS:
         runSync(r.c->revoke());
         QCOMPARE(r.adb.countCalls(phone.revoke()), 1);
         QCOMPARE(r.adb.countCalls(phone.revoke(false)), userId == 0 ? 1 : 0);
-        const QString detail = QStringLiteral("撤销结果验证失败，检测状态：granted");
+        const QString detail = QStringLiteral("撤销结果验证失败，检测状态：已授权");
         const AssistantFailure expected{
             Code::unknown, QStringLiteral("暂时无法完成修复"),
             QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),

@@ -1,10 +1,21 @@
 #include "WidgetProbe.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QWidget>
 
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+
+// What a screen reader says for it: a text widget's own interface reads its text.
+QString spokenName(QWidget* widget) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    return element != nullptr ? element->text(QAccessible::Name) : QString();
+}
+
+} // namespace
 
 WidgetProbe::WidgetProbe(QObject* parent)
     : QObject(parent), m_input(STDIN_FILENO, QSocketNotifier::Read) {
@@ -27,9 +38,10 @@ void WidgetProbe::onReadable() {
         }
         const QString name = QString::fromUtf8(line.mid(5));
         const QList<QWidget*> widgets = QApplication::allWidgets();
-        for (const QWidget* widget : widgets) {
+        for (QWidget* widget : widgets) {
             if (!widget->isVisible() ||
-                (widget->accessibleName() != name && widget->objectName() != name)) {
+                (widget->accessibleName() != name && widget->objectName() != name &&
+                 spokenName(widget) != name)) {
                 continue;
             }
             const QPoint at = widget->mapToGlobal(QPoint(0, 0));

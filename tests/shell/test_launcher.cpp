@@ -591,6 +591,48 @@ private Q_SLOTS:
         QCOMPARE(adb.countCalls(phone.grant()), 1);
     }
 
+    // The window follows the phone without a click: unplugged on the ready panel it says the
+    // phone is gone, plugged in again it is ready again, its authorisation withdrawn it asks
+    // for it. (The device events are off here, so the 2 s poll carries each change.)
+    void windowFollowsThePhone() {
+        VirtualDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        FakeAdb adb;
+        scriptStartUp(adb);
+        adb.on(kTrackDevices, Reply::out(QString()));
+        const QStringList devices{QStringLiteral("devices"), QStringLiteral("-l")};
+        const auto list = [&adb, &devices](const QString& state) {
+            adb.on(devices, Reply::out(state.isEmpty()
+                                           ? QStringLiteral("List of devices attached\n\n")
+                                           : devicesOutput({{QStringLiteral("n311r05e"), state}})));
+        };
+        list(QStringLiteral("device"));
+        FakePhone phone;
+        phone.install(adb);
+        QTemporaryDir home;
+        Launcher launcher(QStringLiteral(FAKE_LAUNCHER), display.name(), home.path());
+        const QString window = waitForWindow(display, launcher);
+        QVERIFY2(!window.isEmpty(), qPrintable(launcher.errors()));
+        const auto shows = [&launcher](const QString& name) {
+            return launcher.widget(name).isValid();
+        };
+        const QString start = QStringLiteral("开始修复");
+        QVERIFY(waitUntil([&] { return shows(start); }, 60000));
+
+        list(QString());
+        QVERIFY(waitUntil(
+            [&] { return shows(QStringLiteral("手机已断开连接，请重新连接数据线。")); }, 30000));
+        QVERIFY(!shows(start));
+        QVERIFY(shows(QStringLiteral("已断开")));
+
+        list(QStringLiteral("device"));
+        QVERIFY(waitUntil([&] { return shows(start); }, 30000));
+
+        list(QStringLiteral("unauthorized"));
+        QVERIFY(waitUntil([&] { return shows(QStringLiteral("我已允许")); }, 30000));
+        QVERIFY(shows(QStringLiteral("等待手机授权")));
+    }
+
     // The copy confirmation lies above everything, yet never takes a click: after a copy and
     // the chip's two seconds, clicks still reach the window (the barrier closes the dialog, the
     // rail link opens it again).

@@ -325,6 +325,9 @@ private Q_SLOTS:
         QTest::newRow("the middle one fails")
             << Reply::out(QStringLiteral("oops\n"), 3)
             << QStringLiteral("props\n|0;oops\n|3;Unknown command\n|255");
+        QTest::newRow("the middle one's error output stays with it")
+            << Reply::out(QStringLiteral("half\n"), 3).withStderr(QStringLiteral("oops\n"))
+            << QStringLiteral("props\n|0;half\noops\n|3;Unknown command\n|255");
         QTest::newRow("cut in the middle")
             << Reply::out(QStringLiteral("0")).set("cut", true)
             << QStringLiteral("error: closed (the link to the device dropped before the "
@@ -358,6 +361,37 @@ private Q_SLOTS:
         }
         QCOMPARE(seen, outcome);
         QCOMPARE(adb.calls().first(), batched({prefix + props, prefix + user, prefix + check}));
+    }
+
+    // One command's error output never speaks for another: a stray "granted" cannot pass for
+    // the permission check's answer, nor a stray "device not found" turn the check's ordinary
+    // refusal into a lost phone. The phone's dump says denied.
+    void inspectionReadsEachCommandsOwnErrorOutput_data() {
+        QTest::addColumn<Reply>("cmdCheck"); // `cmd package check-permission`
+        QTest::addColumn<QString>("stray");  // the package list's error output
+        QTest::newRow("a stray grant")
+            << Reply::out(QStringLiteral("denied\n")) << QStringLiteral("granted\n");
+        QTest::newRow("a stray lost phone")
+            << Reply::out(QStringLiteral("Unknown command: check-permission\n"), 255)
+            << QStringLiteral("device not found\n");
+    }
+
+    void inspectionReadsEachCommandsOwnErrorOutput() {
+        QFETCH(Reply, cmdCheck);
+        QFETCH(QString, stray);
+        FakeAdb adb;
+        FakePhone phone;
+        phone.install(adb);
+        adb.on(phone.inspection().at(2),
+               Reply::out(QStringLiteral("package:com.corvanta.hezhang\n")).withStderr(stray));
+        adb.on(phone.checkPermission("cmd package"), cmdCheck);
+        auto client = adb.client();
+        AdbDevice device;
+        device.serial = phone.serial;
+        device.state = AdbDeviceState::ready;
+        const PhoneInspection inspection = runSync(client->inspect(device));
+        QCOMPARE(statusName(inspection.permission), QStringLiteral("denied"));
+        QCOMPARE(adb.calls().size(), 1);
     }
 
     // Only plain words of our own reach the phone's shell, and a user id only as digits:

@@ -26,6 +26,7 @@ const QString kLinkDropped =
     QStringLiteral("error: closed (the link to the device dropped before the command finished)");
 const QString kFailed = QStringLiteral("手机连接组件执行失败");
 const QString kNoUser = QStringLiteral("无法确定手机当前使用者");
+const QString kGarbledVersion = QStringLiteral("手机返回的禾账版本号含有无法识别的字符");
 const QString kUnsafeWord = QStringLiteral("手机命令含有不允许的字符：");
 const QString kStartFailed = QStringLiteral("无法启动手机连接组件：");
 const QString kOwnErrorOutput = QStringLiteral("2>&1");
@@ -203,8 +204,10 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
                                            QStringLiteral("echo"), marker + QStringLiteral("$?")};
     }
     ShellRun run;
+    ChildStreams streams;
+    streams.phoneText = true; // a byte the phone garbled spoils only the value it stands in
     try {
-        run.whole = co_await m_toolchain->execute(std::move(arguments), timeout);
+        run.whole = co_await m_toolchain->execute(std::move(arguments), timeout, streams);
     } catch (const std::exception& e) {
         throw AdbException(errorKind(e), kStartFailed + errorText(e));
     }
@@ -319,6 +322,9 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     const QString dump = answer.required(reads.dump).standardOutput;
     inspection.installed = true;
     inspection.versionName = dumpVersionName(dump);
+    if (inspection.versionName && inspection.versionName->contains(QChar::ReplacementCharacter)) {
+        throw AdbException(AdbFailureKind::unreadableAnswer, kGarbledVersion);
+    }
     inspection.declaresPermission = dumpDeclaresPermission(dump);
     inspection.permission = permissionFrom(answer, reads.permission, *userId, dump);
     inspection.versionCode = dumpVersionCode(dump);

@@ -394,6 +394,53 @@ private Q_SLOTS:
         QCOMPARE(adb.calls().size(), 1);
     }
 
+    // A byte of the phone's text that is not UTF-8 spoils only the value it stands in: a
+    // property nobody reads costs nothing, a model keeps its readable part, and a version that
+    // cannot be read is said to be the phone's, never the tool's.
+    void inspectionSurvivesBadBytesInThePhonesText_data() {
+        QTest::addColumn<QString>("getprop");
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<QString>("model"); // or the error
+        const QString cutModel = QStringLiteral("24129PN74C ") +
+                                 QChar(QChar::ReplacementCharacter) +
+                                 QChar(QChar::ReplacementCharacter);
+        QTest::newRow("an unrelated property")
+            << QStringLiteral("getprop/xiaomi_hyperos2_cut_name.txt")
+            << QStringLiteral("dumpsys/denied_user0.txt") << QStringLiteral("24129PN74C");
+        QTest::newRow("the model") << QStringLiteral("getprop/xiaomi_hyperos2_cut_model.txt")
+                                   << QStringLiteral("dumpsys/denied_user0.txt") << cutModel;
+        QTest::newRow("the versionName")
+            << QStringLiteral("getprop/xiaomi_hyperos2.txt")
+            << QStringLiteral("dumpsys/denied_user0_cut_version.txt")
+            << QStringLiteral("手机返回的禾账版本号含有无法识别的字符");
+    }
+
+    void inspectionSurvivesBadBytesInThePhonesText() {
+        QFETCH(QString, getprop);
+        QFETCH(QString, dump);
+        QFETCH(QString, model);
+        FakeAdb adb;
+        FakePhone phone;
+        phone.getpropFile = getprop;
+        phone.dumpFile = dump;
+        phone.install(adb);
+        auto client = adb.client();
+        AdbDevice device;
+        device.serial = phone.serial;
+        device.state = AdbDeviceState::ready;
+        const auto error = adbErrorOf(client->inspect(device));
+        if (error) {
+            QCOMPARE(error->message(), model);
+            QCOMPARE(int(error->kind()), int(AdbFailureKind::unreadableAnswer));
+            return;
+        }
+        const PhoneInspection inspection = runSync(client->inspect(device));
+        QCOMPARE(inspection.device.model, model);
+        QCOMPARE(inspection.device.androidVersion, QStringLiteral("15"));
+        QCOMPARE(inspection.versionName, std::optional(QStringLiteral("4.5.3")));
+        QCOMPARE(statusName(inspection.permission), QStringLiteral("denied"));
+    }
+
     // Only plain words of our own reach the phone's shell, and a user id only as digits:
     // anything else is refused before a process starts.
     void phoneCommandLineHoldsOnlyOurWords_data() {

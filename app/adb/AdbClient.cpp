@@ -26,8 +26,10 @@ const QString kLinkDropped =
     QStringLiteral("error: closed (the link to the device dropped before the command finished)");
 const QString kFailed = QStringLiteral("手机连接组件执行失败");
 const QString kNoUser = QStringLiteral("无法确定手机当前使用者");
+const QString kGarbledVersion = QStringLiteral("手机返回的禾账版本号含有无法识别的字符");
 const QString kUnsafeWord = QStringLiteral("手机命令含有不允许的字符：");
 const QString kStartFailed = QStringLiteral("无法启动手机连接组件：");
+const QString kOwnErrorOutput = QStringLiteral("2>&1");
 
 QString newMarker() {
     return kEndMarker +
@@ -195,13 +197,17 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
             arguments.append(QStringLiteral(";"));
         }
         // adb joins the words with spaces for the phone's shell, which runs each echo after
-        // its command.
-        arguments += command + QStringList{QStringLiteral(";"), QStringLiteral("echo"),
-                                           marker + QStringLiteral("$?")};
+        // its command. Each command's error output joins its own output: the call's standard
+        // error is shared by all of them and cannot tell whose a line is. The redirection is
+        // our one fixed word beyond the plain ones.
+        arguments += command + QStringList{kOwnErrorOutput, QStringLiteral(";"),
+                                           QStringLiteral("echo"), marker + QStringLiteral("$?")};
     }
     ShellRun run;
+    ChildStreams streams;
+    streams.phoneText = true; // a byte the phone garbled spoils only the value it stands in
     try {
-        run.whole = co_await m_toolchain->execute(std::move(arguments), timeout);
+        run.whole = co_await m_toolchain->execute(std::move(arguments), timeout, streams);
     } catch (const std::exception& e) {
         throw AdbException(errorKind(e), kStartFailed + errorText(e));
     }
@@ -209,10 +215,12 @@ QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStri
     const QList<ShellSection> sections = splitShellAnswer(r.standardOutput, marker);
     if (sections.size() == commands.size()) {
         for (const ShellSection& section : sections) {
-            run.sections.append({section.status, section.output, r.standardError, false});
+            run.sections.append({section.status, section.output, QString(), false});
         }
-        if (r.exitCode != 0) { // adb's own failure after the last command still counts
+        if (r.exitCode != 0 && !run.sections.isEmpty()) {
+            // adb's own failure after the last command still counts, with adb's words.
             run.sections.last().exitCode = r.exitCode;
+            run.sections.last().standardError = r.standardError;
         }
         co_return run;
     }
@@ -314,6 +322,9 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     const QString dump = answer.required(reads.dump).standardOutput;
     inspection.installed = true;
     inspection.versionName = dumpVersionName(dump);
+    if (inspection.versionName && inspection.versionName->contains(QChar::ReplacementCharacter)) {
+        throw AdbException(AdbFailureKind::unreadableAnswer, kGarbledVersion);
+    }
     inspection.declaresPermission = dumpDeclaresPermission(dump);
     inspection.permission = permissionFrom(answer, reads.permission, *userId, dump);
     inspection.versionCode = dumpVersionCode(dump);

@@ -33,7 +33,8 @@ public:
 
     ShellBatch();
     // Every word must be a plain word of our own (letters, digits, `._:-`): anything else is
-    // refused when the batch runs, before a process starts.
+    // refused when the batch runs, before a process starts. The phone's shell adds each
+    // command's error output to its own output.
     Handle add(QStringList command);
     const QList<QStringList>& commands() const { return m_commands; }
     quint64 id() const { return m_id; }

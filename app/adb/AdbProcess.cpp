@@ -15,6 +15,13 @@ namespace hezhang {
 
 namespace {
 
+// The phone's text: each byte that is not UTF-8 becomes U+FFFD in place, so it spoils only the
+// value it stands in.
+QString decodeReplacing(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
 QString decodeStrict(const QByteArray& bytes, const char* channel) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -50,7 +57,8 @@ void traceRun(const QProcess& process, const QString& outcome, const QElapsedTim
 
 QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
                                          std::chrono::milliseconds timeout,
-                                         QString workingDirectory, const void* owner) {
+                                         QString workingDirectory, const void* owner,
+                                         ChildStreams streams) {
     QElapsedTimer clock;
     clock.start();
     const std::unique_ptr<QProcess, ReleaseChild> owned(new QProcess);
@@ -110,7 +118,9 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
              clock);
     // Qt drains both pipes when the child exits and closes them, so output that a surviving
     // descendant might still write can never hold the run open.
-    result.standardOutput = decodeStrict(process->readAllStandardOutput(), "标准输出");
+    const QByteArray output = process->readAllStandardOutput();
+    result.standardOutput =
+        streams.phoneText ? decodeReplacing(output) : decodeStrict(output, "标准输出");
     result.standardError = decodeStrict(process->readAllStandardError(), "错误输出");
     co_return result;
 }

@@ -194,10 +194,12 @@ QCoro::Task<> AdbToolchain::verify() {
 }
 
 QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,
-                                                    std::chrono::milliseconds timeout) {
+                                                    std::chrono::milliseconds timeout,
+                                                    ChildStreams streams) {
     const QString program = executable();
     const QString dir = program.left(program.lastIndexOf(separator()));
-    co_return co_await runProcess(program, std::move(arguments), timeout, dir, this);
+    co_return co_await runProcess(program, std::move(arguments), timeout, dir, this,
+                                  std::move(streams));
 }
 
 } // namespace hezhang

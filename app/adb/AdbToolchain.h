@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adb/AdbCommand.h"
+#include "adb/AdbProcess.h"
 #include "adb/OffThread.h"
 
 #include <qcoro/qcorotask.h>
@@ -54,7 +55,8 @@ public:
 
     QCoro::Task<> verify();
     QCoro::Task<AdbCommandResult>
-    execute(QStringList arguments, std::chrono::milliseconds timeout = kDefaultCommandTimeout);
+    execute(QStringList arguments, std::chrono::milliseconds timeout = kDefaultCommandTimeout,
+            ChildStreams streams = {});
 
 private:
     Options m_options;

@@ -387,9 +387,11 @@ private Q_SLOTS:
         QTest::newRow("listing of noise")
             << QStringLiteral("devices") << Reply::out(QStringLiteral("\x01\x02 ??? \n* daemon\n"))
             << true << Stage::unsupportedDeviceState << QString();
+        // The phone's text: bytes that are not UTF-8 spoil only the values they stand in.
         QTest::newRow("properties not UTF-8")
             << QStringLiteral("getprop") << Reply::out(QString()).set("invalidUtf8", "stdout")
-            << true << Stage::failure << QStringLiteral("操作失败：") + notUtf8;
+            << true << Stage::ready
+            << QStringLiteral("禾账 4.5.3（1250），满足最低要求 4.5.1（1212）");
         QTest::newRow("current user unreadable")
             << QStringLiteral("user") << Reply::out(QStringLiteral("-1\n")) << true
             << Stage::failure << QStringLiteral("操作失败：无法确定手机当前使用者");

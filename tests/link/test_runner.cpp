@@ -325,6 +325,9 @@ private Q_SLOTS:
         QTest::newRow("the middle one fails")
             << Reply::out(QStringLiteral("oops\n"), 3)
             << QStringLiteral("props\n|0;oops\n|3;Unknown command\n|255");
+        QTest::newRow("the middle one's error output stays with it")
+            << Reply::out(QStringLiteral("half\n"), 3).withStderr(QStringLiteral("oops\n"))
+            << QStringLiteral("props\n|0;half\noops\n|3;Unknown command\n|255");
         QTest::newRow("cut in the middle")
             << Reply::out(QStringLiteral("0")).set("cut", true)
             << QStringLiteral("error: closed (the link to the device dropped before the "
@@ -358,6 +361,84 @@ private Q_SLOTS:
         }
         QCOMPARE(seen, outcome);
         QCOMPARE(adb.calls().first(), batched({prefix + props, prefix + user, prefix + check}));
+    }
+
+    // One command's error output never speaks for another: a stray "granted" cannot pass for
+    // the permission check's answer, nor a stray "device not found" turn the check's ordinary
+    // refusal into a lost phone. The phone's dump says denied.
+    void inspectionReadsEachCommandsOwnErrorOutput_data() {
+        QTest::addColumn<Reply>("cmdCheck"); // `cmd package check-permission`
+        QTest::addColumn<QString>("stray");  // the package list's error output
+        QTest::newRow("a stray grant")
+            << Reply::out(QStringLiteral("denied\n")) << QStringLiteral("granted\n");
+        QTest::newRow("a stray lost phone")
+            << Reply::out(QStringLiteral("Unknown command: check-permission\n"), 255)
+            << QStringLiteral("device not found\n");
+    }
+
+    void inspectionReadsEachCommandsOwnErrorOutput() {
+        QFETCH(Reply, cmdCheck);
+        QFETCH(QString, stray);
+        FakeAdb adb;
+        FakePhone phone;
+        phone.install(adb);
+        adb.on(phone.inspection().at(2),
+               Reply::out(QStringLiteral("package:com.corvanta.hezhang\n")).withStderr(stray));
+        adb.on(phone.checkPermission("cmd package"), cmdCheck);
+        auto client = adb.client();
+        AdbDevice device;
+        device.serial = phone.serial;
+        device.state = AdbDeviceState::ready;
+        const PhoneInspection inspection = runSync(client->inspect(device));
+        QCOMPARE(statusName(inspection.permission), QStringLiteral("denied"));
+        QCOMPARE(adb.calls().size(), 1);
+    }
+
+    // A byte of the phone's text that is not UTF-8 spoils only the value it stands in: a
+    // property nobody reads costs nothing, a model keeps its readable part, and a version that
+    // cannot be read is said to be the phone's, never the tool's.
+    void inspectionSurvivesBadBytesInThePhonesText_data() {
+        QTest::addColumn<QString>("getprop");
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<QString>("model"); // or the error
+        const QString cutModel = QStringLiteral("24129PN74C ") +
+                                 QChar(QChar::ReplacementCharacter) +
+                                 QChar(QChar::ReplacementCharacter);
+        QTest::newRow("an unrelated property")
+            << QStringLiteral("getprop/xiaomi_hyperos2_cut_name.txt")
+            << QStringLiteral("dumpsys/denied_user0.txt") << QStringLiteral("24129PN74C");
+        QTest::newRow("the model") << QStringLiteral("getprop/xiaomi_hyperos2_cut_model.txt")
+                                   << QStringLiteral("dumpsys/denied_user0.txt") << cutModel;
+        QTest::newRow("the versionName")
+            << QStringLiteral("getprop/xiaomi_hyperos2.txt")
+            << QStringLiteral("dumpsys/denied_user0_cut_version.txt")
+            << QStringLiteral("手机返回的禾账版本号含有无法识别的字符");
+    }
+
+    void inspectionSurvivesBadBytesInThePhonesText() {
+        QFETCH(QString, getprop);
+        QFETCH(QString, dump);
+        QFETCH(QString, model);
+        FakeAdb adb;
+        FakePhone phone;
+        phone.getpropFile = getprop;
+        phone.dumpFile = dump;
+        phone.install(adb);
+        auto client = adb.client();
+        AdbDevice device;
+        device.serial = phone.serial;
+        device.state = AdbDeviceState::ready;
+        const auto error = adbErrorOf(client->inspect(device));
+        if (error) {
+            QCOMPARE(error->message(), model);
+            QCOMPARE(int(error->kind()), int(AdbFailureKind::unreadableAnswer));
+            return;
+        }
+        const PhoneInspection inspection = runSync(client->inspect(device));
+        QCOMPARE(inspection.device.model, model);
+        QCOMPARE(inspection.device.androidVersion, QStringLiteral("15"));
+        QCOMPARE(inspection.versionName, std::optional(QStringLiteral("4.5.3")));
+        QCOMPARE(statusName(inspection.permission), QStringLiteral("denied"));
     }
 
     // Only plain words of our own reach the phone's shell, and a user id only as digits:

@@ -68,7 +68,8 @@ Answer answer(const std::string& command) {
 }
 
 // Runs what the shell service got: commands separated by " ; ", where "echo M$?" prints M
-// and the previous command's status, as the phone's shell would.
+// and the previous command's status, as the phone's shell would. A command's " 2>&1" changes
+// nothing here: the canned answers have no error output of their own.
 std::string runShell(const std::string& line) {
     std::vector<std::string> parts;
     size_t from = 0;
@@ -89,7 +90,11 @@ std::string runShell(const std::string& line) {
             status = 0;
             continue;
         }
-        const Answer a = answer(part);
+        const std::string redirect = " 2>&1";
+        const bool redirected =
+            part.size() > redirect.size() &&
+            part.compare(part.size() - redirect.size(), redirect.size(), redirect) == 0;
+        const Answer a = answer(redirected ? part.substr(0, part.size() - redirect.size()) : part);
         out += a.output;
         status = a.status;
     }

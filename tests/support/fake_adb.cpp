@@ -18,8 +18,9 @@
 // Like a phone's shell, it runs the end echoes that the assistant puts after shell commands
 // (`cmd ; echo <marker>$? ; cmd ; echo <marker>$?`): each command is answered by its own rule
 // (`-s S shell cmd`) followed by the marker line with the rule's exit code, the process
-// itself exiting 0. The call log records the call without the echoes, the commands separated
-// by ";".
+// itself exiting 0. A command followed by `2>&1` has its error output join its standard
+// output, after it. The call log records the call without the echoes and the redirections,
+// the commands separated by ";".
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,8 +129,11 @@ QJsonObject responseFor(const QJsonObject& script, const QString& scriptPath,
 // the whole is one command; `marker` is then empty.
 struct ShellCall {
     QList<QStringList> commands;
+    QList<bool> ownErrorOutput; // per command: followed by `2>&1`
     QString marker;
 };
+
+const QString kOwnErrorOutput = QStringLiteral("2>&1");
 
 ShellCall splitShellCall(const QStringList& words) {
     ShellCall call;
@@ -144,12 +148,18 @@ ShellCall splitShellCall(const QStringList& words) {
             continue;
         }
         call.marker = words.at(i + 2).chopped(2);
+        const bool redirected = !current.isEmpty() && current.last() == kOwnErrorOutput;
+        if (redirected) {
+            current.removeLast();
+        }
         call.commands.append(current);
+        call.ownErrorOutput.append(redirected);
         current.clear();
         i += 3; // past the echo and the separator after it
     }
     if (!current.isEmpty() || call.commands.isEmpty()) {
         call.commands = {words};
+        call.ownErrorOutput = {false};
         call.marker.clear();
     }
     return call;
@@ -169,7 +179,8 @@ int main(int argc, char** argv) {
     }
     const bool shellCall = args.size() > 3 && args.at(2) == QLatin1String("shell");
     const QStringList prefix = args.mid(0, 3);
-    const ShellCall call = shellCall ? splitShellCall(args.mid(3)) : ShellCall{{args}, QString()};
+    const ShellCall call =
+        shellCall ? splitShellCall(args.mid(3)) : ShellCall{{args}, {false}, QString()};
 
     const QString logPath = qEnvironmentVariable("FAKE_ADB_LOG");
     if (!logPath.isEmpty()) {
@@ -200,7 +211,8 @@ int main(int argc, char** argv) {
         heldErr.clear();
     };
     int exitCode = 0;
-    for (const QStringList& command : call.commands) {
+    for (qsizetype c = 0; c < call.commands.size(); ++c) {
+        const QStringList& command = call.commands.at(c);
         const QJsonObject response =
             responseFor(script, scriptPath, shellCall ? prefix + command : command);
         writePid(response.value(QLatin1String("pidFile")).toString(), qint64(::getpid()));
@@ -240,7 +252,11 @@ int main(int argc, char** argv) {
             heldErr.clear();
         }
         heldOut += out;
-        heldErr += err;
+        if (call.ownErrorOutput.at(c) && !adbError) {
+            heldOut += err; // the phone's shell joins it to the command's own output
+        } else {
+            heldErr += err;
+        }
         exitCode = cut ? 0 : response.value(QLatin1String("exit")).toInt();
 
 #ifndef _WIN32

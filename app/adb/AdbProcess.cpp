@@ -92,7 +92,11 @@ QCoro::Task<AdbCommandResult> runProcess(QString program, QStringList arguments,
         traceRun(*process, QStringLiteral("not started: ") + maskedUserFolders(reason), clock);
         throw LinkError(reason);
     }
-    process->closeWriteChannel(); // adb never gets input: it sees end-of-file at once
+    if (!streams.input.isEmpty()) {
+        process->write(streams.input);
+    }
+    // Then end-of-file: what adb reads from its input ends there.
+    process->closeWriteChannel();
 
     AdbCommandResult result;
     if (!co_await waitForExit(process, timeout)) {

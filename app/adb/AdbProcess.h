@@ -2,6 +2,7 @@
 
 #include "adb/AdbCommand.h"
 
+#include <QByteArray>
 #include <qcoro/qcorotask.h>
 #include <QStringList>
 
@@ -12,6 +13,10 @@ struct ChildStreams {
     // Standard output holds the phone's text, not adb's: a byte that is not UTF-8 becomes
     // U+FFFD where it stands instead of failing the run. Standard error stays strict.
     bool phoneText = false;
+    // Written to the child's standard input, which is then closed (closed at once when empty).
+    // A secret goes here rather than on the command line, where every process can read it;
+    // it never reaches the developer's trace.
+    QByteArray input = QByteArray();
 };
 
 // Runs one program without a shell, bounded by `timeout`: terminate, then force-kill after

@@ -1,10 +1,12 @@
 #include "adb/AdbClient.h"
 #include "adb/AdbLogging.h"
+#include "adb/AdbProcess.h"
 #include "adb/ChildProcesses.h"
 #include "core/AssistantController.h"
 #include "FakeAdb.h"
 #include "TestUtil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -598,6 +600,25 @@ private Q_SLOTS:
                              QRegularExpression(QStringLiteral(
                                  "^\\S+/adb -s ••••r05e shell id\\b.* → exit 0 \\d+ ms$")));
         runSync(shellCommand(*client, kSerial, {QStringLiteral("id")}));
+    }
+
+    // A child can be given its standard input (a pairing code, never its command line), which
+    // ends there; the trace shows the command, not what went in.
+    void inputReachesTheChildAndNotTheTrace() {
+        const auto trace = traceOn();
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^/bin/cat → exit 0 \\d+ ms$")));
+        ChildStreams streams;
+        streams.input = QByteArrayLiteral("482913\n");
+        const AdbCommandResult r =
+            runSync(runProcess(QStringLiteral("/bin/cat"), QStringList(), std::chrono::seconds(10),
+                               QDir::tempPath(), nullptr, streams));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.standardOutput, QStringLiteral("482913\n"));
+        // Without input the child sees the end at once, as before.
+        const AdbCommandResult none = runSync(runProcess(
+            QStringLiteral("/bin/cat"), QStringList(), std::chrono::seconds(10), QDir::tempPath()));
+        QCOMPARE(none.standardOutput, QString());
     }
 
     void combinedOutputTrimsTheJoin() {

@@ -317,6 +317,19 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     }
 
     if (!listsTargetPackage(answer.required(reads.packages).standardOutput)) {
+        if (*userId != 0) {
+            // A second space or dual apps: the owner may have it, which tells the user where
+            // to install it.
+            ShellBatch owner;
+            const ShellBatch::Handle ownerPackages = owner.add(
+                {QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
+                 QStringLiteral("--user"), QStringLiteral("0"), QLatin1String(kTargetPackage)});
+            const ShellAnswer ownerAnswer = co_await shell(serial, owner);
+            const AdbCommandResult& listed = ownerAnswer[ownerPackages];
+            if (listed.exitCode == 0) {
+                inspection.installedForOwner = listsTargetPackage(listed.standardOutput);
+            }
+        }
         co_return inspection; // not installed: nothing else counts
     }
     const QString dump = answer.required(reads.dump).standardOutput;

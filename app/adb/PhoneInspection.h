@@ -30,6 +30,9 @@ struct PhoneInspection {
     std::optional<QString> versionName;
     std::optional<qint64> versionCode;
     SecuritySwitch adbSecuritySwitch = SecuritySwitch::unknown;
+    // Read only when the app is missing for a user other than the owner (a second space, dual
+    // apps): whether the owner has it; none when not read.
+    std::optional<bool> installedForOwner = std::nullopt;
 
     friend bool operator==(const PhoneInspection&, const PhoneInspection&) = default;
 };

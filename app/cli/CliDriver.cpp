@@ -114,6 +114,8 @@ QJsonValue inspectionJson(const std::optional<PhoneInspection>& i) {
         {QStringLiteral("versionName"), orNull(i->versionName)},
         {QStringLiteral("versionCode"),
          i->versionCode ? QJsonValue(qint64(*i->versionCode)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("installedForOwner"),
+         i->installedForOwner ? QJsonValue(*i->installedForOwner) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("adbSecuritySwitch"), i->adbSecuritySwitch == SecuritySwitch::unknown
                                                   ? QJsonValue(QJsonValue::Null)
                                                   : QJsonValue(switchName(i->adbSecuritySwitch))}};

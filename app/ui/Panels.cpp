@@ -356,6 +356,11 @@ public:
              .badge = {{QStringLiteral("未安装"), HezhangTone::amber}}},
         });
         add(m_card);
+        // Installed for the phone's owner, not for the user in front of it.
+        m_otherUser = new Notice(QString(), QString(), HezhangTone::amber, Glyph::warning);
+        m_otherUser->setObjectName(QStringLiteral("other-user-notice"));
+        m_otherUser->hide();
+        add(m_otherUser);
         add(new Notice(QString(),
                        QStringLiteral("请先在手机应用商店或禾账官网安装禾账。安装完成后，点击下方"
                                       "“安装好了，重新检测”继续，无需重新打开助手。"),
@@ -365,12 +370,16 @@ public:
     }
     void refresh(const ScreenModel& model) override {
         m_card->refresh(model);
+        const std::optional<QString> otherUser = otherUserText(model);
+        m_otherUser->setVisible(otherUser.has_value());
+        m_otherUser->setMessage(otherUser.value_or(QString()));
         m_actions->setPrimary(QStringLiteral("安装好了，重新检测"),
                               operation(model, m_commands->detect), kEnter);
     }
 
 private:
     DeviceCard* m_card;
+    Notice* m_otherUser;
     ActionRow* m_actions;
 };
 

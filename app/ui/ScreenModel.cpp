@@ -346,6 +346,16 @@ bool connectionHintRulesOutRepair(const ConnectionHint& hint) {
     return hint.kind == ConnectionHintKind::harmonyNext;
 }
 
+std::optional<QString> otherUserText(const ScreenModel& model) {
+    if (!model.inspection || model.inspection->installed || model.inspection->userId == 0 ||
+        model.inspection->installedForOwner != true) {
+        return std::nullopt;
+    }
+    return QStringLiteral("你正在使用手机的分身、第二空间或其他用户（用户 %1）。请在这个空间里安装"
+                          "禾账，或切换回主空间后重新检测。")
+        .arg(model.inspection->userId);
+}
+
 bool warnsOfSecuritySwitch(const ScreenModel& model) {
     return model.inspection && model.inspection->adbSecuritySwitch == SecuritySwitch::off;
 }

@@ -133,6 +133,10 @@ bool connectionHintRulesOutRepair(const ConnectionHint& hint);
 // for the switch first (Enter and the primary button detect again) and keeps the repair as a
 // second choice.
 bool warnsOfSecuritySwitch(const ScreenModel& model);
+
+// The app-missing panel, when the app is there for the phone's owner but not for the user in
+// front of it (a second space, dual apps, another user): where to install it.
+std::optional<QString> otherUserText(const ScreenModel& model);
 inline const QString kSecuritySwitchWarning =
     QStringLiteral("请先在开发者选项中打开“USB 调试（安全设置）”，否则修复会被手机拒绝。");
 

@@ -47,6 +47,8 @@ const QString kDeniedLine = QStringLiteral("    install permissions:\n"
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<bool>)
+
 class TestDetection : public QObject {
     Q_OBJECT
 
@@ -253,6 +255,41 @@ private Q_SLOTS:
         QCOMPARE(noticeAtStart, std::nullopt);
         QCOMPARE(r.c->notice(), std::nullopt);
         QCOMPARE(r.c->stage(), Stage::ready);
+    }
+
+    // The app missing for a second space's user: whether the owner has it is read, once, so
+    // the panel can say where to install it; the owner's own inspection never reads it.
+    void appMissingInASecondSpace_data() {
+        QTest::addColumn<qint64>("user");
+        QTest::addColumn<bool>("ownerHasIt");
+        QTest::addColumn<std::optional<bool>>("installedForOwner");
+        QTest::newRow("second space, owner has it") << qint64(10) << true << std::optional(true);
+        QTest::newRow("dual apps, owner lacks it") << qint64(999) << false << std::optional(false);
+        QTest::newRow("the owner") << qint64(0) << false << std::optional<bool>();
+    }
+    void appMissingInASecondSpace() {
+        QFETCH(qint64, user);
+        QFETCH(bool, ownerHasIt);
+        QFETCH(std::optional<bool>, installedForOwner);
+        Rig r;
+        FakePhone phone;
+        phone.userId = user;
+        phone.installed = false;
+        phone.install(r.adb);
+        const QStringList ownerList =
+            phone.shell({QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
+                         QStringLiteral("--user"), QStringLiteral("0"),
+                         QStringLiteral("com.corvanta.hezhang")});
+        if (user != 0) {
+            r.adb.on(ownerList,
+                     Reply::out(ownerHasIt ? QStringLiteral("package:com.corvanta.hezhang\n")
+                                           : QString()));
+        }
+        r.listOnly(phone);
+        r.start();
+        QCOMPARE(r.c->stage(), Stage::appMissing);
+        QCOMPARE(r.c->inspection()->userId, user);
+        QCOMPARE(r.c->inspection()->installedForOwner, installedForOwner);
     }
 
     // One ready phone among others is inspected straight away, and only that one.

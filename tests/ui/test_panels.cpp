@@ -875,6 +875,25 @@ private Q_SLOTS:
         QVERIFY(!caption->isVisibleTo(rig.panel()));
     }
 
+    // The app is there for the owner but not for this second space's user: the panel says
+    // where to install it; for the owner's own missing app it says nothing more.
+    void appMissingNamesTheOtherUser() {
+        PanelRig rig(AssistantStage::appMissing);
+        auto* notice = rig.panel()->findChild<Notice*>(QStringLiteral("other-user-notice"));
+        PhoneInspection missing;
+        missing.userId = 10;
+        missing.installedForOwner = true;
+        rig.set([&](ScreenModel& m) { m.inspection = missing; });
+        QVERIFY(notice->isVisibleTo(rig.panel()));
+        QCOMPARE(
+            notice->messageLabel()->text(),
+            QStringLiteral("你正在使用手机的分身、第二空间或其他用户（用户 10）。请在这个空间里"
+                           "安装禾账，或切换回主空间后重新检测。"));
+        missing.installedForOwner = false;
+        rig.set([&](ScreenModel& m) { m.inspection = missing; });
+        QVERIFY(!notice->isVisibleTo(rig.panel()));
+    }
+
     // The ready panel shows what the last operation there did (a revoke), and nothing else.
     void readyPanelShowsTheRevokeNotice() {
         PanelRig rig(AssistantStage::ready);

@@ -324,6 +324,13 @@ QList<Case> cases() {
     narrowToo();
     stage(S::checkingPhone, QStringLiteral("checkingPhone"));
     stage(S::appMissing, QStringLiteral("appMissing"));
+    stage(
+        S::appMissing, QStringLiteral("appMissing in a second space, the owner has the app"),
+        [](ScreenModel& m) {
+            m.inspection->userId = 10;
+            m.inspection->installedForOwner = true;
+        },
+        QStringLiteral("-second-space"));
     stage(S::appNeedsUpdate, QStringLiteral("appNeedsUpdate"));
     stage(S::ready, QStringLiteral("ready"));
     stage(

@@ -98,6 +98,12 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     }
 
     switch (message) {
+    case WM_ENDSESSION:
+        // Windows ends the process once this returns: the application's clean-up runs now.
+        if (wparam != FALSE) {
+            destroyController();
+        }
+        return 0;
     case WM_FONTCHANGE:
         if (m_controller != nullptr) {
             HezhangEngineReloadSystemFonts(HezhangViewControllerGetEngine(m_controller));

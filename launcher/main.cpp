@@ -2,6 +2,7 @@
 // has drawn its first frame, and the application library data/app.so running inside it.
 #include "FontConfigWarmUp.h"
 #include "LauncherWindow.h"
+#include "QuitSignals.h"
 #include "RuntimeFolder.h"
 #include "SingleInstance.h"
 #include "StartFailure.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         project.arguments.push_back(QString::fromLocal8Bit(argv[i]).toUtf8().toStdString());
     }
+
+    // Asked to end from outside (a logout, kill, Ctrl+C): as closing the window, so the
+    // application's clean-up runs.
+    hezhang::host::quitOnSignals([](int) { QApplication::quit(); });
 
     LauncherWindow window(project);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,

@@ -3,6 +3,7 @@
 #include "adb/DeviceParsing.h"
 #include "adb/InspectionParsing.h"
 #include "adb/ParsingText.h"
+#include "adb/PortHolder.h"
 
 #include <QRandomGenerator>
 
@@ -30,6 +31,11 @@ const QString kGarbledVersion = QStringLiteral("手机返回的禾账版本号�
 const QString kUnsafeWord = QStringLiteral("手机命令含有不允许的字符：");
 const QString kStartFailed = QStringLiteral("无法启动手机连接组件：");
 const QString kOwnErrorOutput = QStringLiteral("2>&1");
+
+// adb's words when the command it ran had to start the server first.
+bool startedDaemon(const AdbCommandResult& r) {
+    return r.combinedOutput().contains(QLatin1String("daemon started successfully"));
+}
 
 QString newMarker() {
     return kEndMarker +
@@ -181,6 +187,14 @@ AdbClient::AdbClient(std::unique_ptr<AdbToolchain> toolchain) : m_toolchain(std:
 
 void AdbClient::dispose() {
     m_toolchain->endChildren();
+    if (!std::exchange(m_startedServer, false)) {
+        return;
+    }
+    // A rival that took the port since is not ours to end.
+    const std::optional<PortHolder> holder = findPortHolder(adbServerPort());
+    if (!holder || m_toolchain->isOwnProgram(holder->program)) {
+        m_toolchain->runToEnd({QStringLiteral("kill-server")}, kServerStopLimit);
+    }
 }
 
 QCoro::Task<AdbClient::ShellRun> AdbClient::runShell(QString serial, QList<QStringList> commands,
@@ -274,8 +288,22 @@ QCoro::Task<QString> AdbClient::prepare() {
     }
     const QStringList version{QStringLiteral("version")};
     const AdbCommandResult v = co_await run(version, kVersionTimeout);
+    // A program on adb's port that does not speak adb's protocol would keep start-server and
+    // every listing waiting for their time limits.
+    const quint16 port = adbServerPort();
+    std::function<ServerProbe()> probe = [port] {
+        return probeAdbServer(port, kServerProbeLimit);
+    };
+    const std::optional<ServerProbe> found =
+        co_await offThread(std::move(probe), kServerProbeLimit + 1s, m_probing);
+    if (found == ServerProbe::stranger) {
+        throw AdbException(
+            AdbFailureKind::serverFailed,
+            QStringLiteral("adb 的端口 %1 被占用，占用它的程序没有按 adb 的协议回答").arg(port));
+    }
     const QStringList startServer{QStringLiteral("start-server")};
-    co_await run(startServer, kStartServerTimeout);
+    const AdbCommandResult started = co_await run(startServer, kStartServerTimeout);
+    m_startedServer = m_startedServer || startedDaemon(started);
     co_return v.standardOutput.trimmed();
 }
 
@@ -285,6 +313,7 @@ QCoro::Task<QList<AdbDevice>> AdbClient::listDevices() {
     const AdbCommandResult r = co_await run(arguments);
     m_listingStartedServer =
         r.standardError.contains(QLatin1String("daemon not running; starting now"));
+    m_startedServer = m_startedServer || startedDaemon(r);
     co_return parseDeviceList(r.standardOutput);
 }
 

@@ -73,7 +73,8 @@ public:
     AdbToolchain& toolchain() { return *m_toolchain; }
 
     // Ends and reaps the adb processes still running for this client; what they were
-    // awaited for then finishes as a failed run.
+    // awaited for then finishes as a failed run. Then ends adb's server if this client started
+    // it (bounded): left running, it would keep the program's folder in use.
     void dispose();
 
     // One adb command of its own (not the phone's shell); a non-zero exit raises its output.
@@ -83,8 +84,13 @@ public:
     // a time-out, adb's own failure and a link lost before the last command finished.
     QCoro::Task<ShellAnswer> shell(QString serial, ShellBatch batch,
                                    std::chrono::milliseconds timeout = kBatchCommandTimeout);
-    // Verifies the toolchain, runs `version` and `start-server`; returns the version text.
+    // Verifies the toolchain, runs `version`, asks whoever holds adb's port whether it is an
+    // adb server (a stranger there fails at once, as adb's server failure), then runs
+    // `start-server`; returns the version text.
     QCoro::Task<QString> prepare();
+    // This client started the adb server that runs now (start-server or a listing said it
+    // started a daemon); a server found running is someone else's and stays at exit.
+    bool startedServer() const { return m_startedServer; }
 
     QCoro::Task<QList<AdbDevice>> listDevices();
     // The latest listing found no adb server running and started one.
@@ -115,6 +121,8 @@ private:
 
     std::unique_ptr<AdbToolchain> m_toolchain;
     bool m_listingStartedServer = false;
+    bool m_startedServer = false;
+    InFlight m_probing;
     QHash<QString, qint64> m_lastUser; // by serial: the user id the phone answered last
 };
 

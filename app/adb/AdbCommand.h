@@ -17,6 +17,10 @@ inline constexpr std::chrono::milliseconds kVersionTimeout = 10s;
 inline constexpr std::chrono::milliseconds kStartServerTimeout = 20s;
 inline constexpr std::chrono::milliseconds kLongCommandTimeout = 15s; // dump, grant, revoke
 inline constexpr std::chrono::milliseconds kTerminationGrace = 2s;
+// Asking whoever holds adb's port for adb's version; a server answers in milliseconds.
+inline constexpr std::chrono::milliseconds kServerProbeLimit = 2s;
+// Ending the server this program started, at exit.
+inline constexpr std::chrono::milliseconds kServerStopLimit = 3s;
 // Several commands in one shell call: the limit of the slowest (the package dump); the
 // others answer in a fraction of a second.
 inline constexpr std::chrono::milliseconds kBatchCommandTimeout = kLongCommandTimeout;

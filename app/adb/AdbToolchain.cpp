@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QProcess>
 
 #include <optional>
 
@@ -139,6 +141,12 @@ QString AdbToolchain::locate() const {
     if (fileExists(beside)) {
         return beside;
     }
+    // A folder this user may not enter hides its files: that is not a missing tool.
+    const QFileInfo folder(m_options.programDir() + sep + QStringLiteral("platform-tools"));
+    if (folder.isDir() && !(folder.isReadable() && folder.isExecutable())) {
+        throw ToolchainError(AdbFailureKind::toolUnreadable,
+                             QStringLiteral("无法读取手机连接组件所在的文件夹 platform-tools"));
+    }
     QString below = m_options.currentDir();
     for (const QString& part : {QStringLiteral("tool_resources"), toolchain::resourceFolder(),
                                 QStringLiteral("platform-tools"), m_options.files.value(0)}) {
@@ -200,6 +208,40 @@ QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,
     const QString dir = program.left(program.lastIndexOf(separator()));
     co_return co_await runProcess(program, std::move(arguments), timeout, dir, this,
                                   std::move(streams));
+}
+
+AdbCommandResult AdbToolchain::runToEnd(QStringList arguments, std::chrono::milliseconds limit) {
+    AdbCommandResult result;
+    result.exitCode = -1;
+    QString program;
+    try {
+        program = executable();
+    } catch (const std::exception&) {
+        return result;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(std::move(arguments));
+    process.setWorkingDirectory(program.left(program.lastIndexOf(separator())));
+    children::prepare(process);
+    const QDeadlineTimer deadline(limit);
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(int(deadline.remainingTime()))) {
+        return result;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(int(deadline.remainingTime()))) {
+        children::signal(process, true);
+        process.waitForFinished(int(kTerminationGrace.count()));
+        result.timedOut = true;
+        return result;
+    }
+    if (process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    result.standardError = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 } // namespace hezhang

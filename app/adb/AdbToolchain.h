@@ -58,6 +58,11 @@ public:
     execute(QStringList arguments, std::chrono::milliseconds timeout = kDefaultCommandTimeout,
             ChildStreams streams = {});
 
+    // Runs adb to its end on the calling thread, for the last words at exit when no event loop
+    // turns any more. A run still going after `limit` is killed and reported as timed out; a
+    // run that cannot start has exit code -1.
+    AdbCommandResult runToEnd(QStringList arguments, std::chrono::milliseconds limit);
+
 private:
     Options m_options;
     QString m_executable;

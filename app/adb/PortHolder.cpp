@@ -21,4 +21,17 @@ quint16 adbServerPort() {
     return kDefaultAdbServerPort;
 }
 
+namespace detail {
+
+QByteArray adbVersionRequest() {
+    const QByteArray service = QByteArrayLiteral("host:version");
+    return QByteArray::number(service.size(), 16).rightJustified(4, '0') + service;
+}
+
+bool isAdbStatus(const QByteArray& reply) {
+    return reply == QByteArrayLiteral("OKAY") || reply == QByteArrayLiteral("FAIL");
+}
+
+} // namespace detail
+
 } // namespace hezhang

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace hezhang {
@@ -22,9 +24,23 @@ quint16 adbServerPort();
 // (another user's process, no permission to read it). Never throws.
 std::optional<PortHolder> findPortHolder(quint16 port);
 
+// Who answers on adb's port, by asking adb's first question ("host:version") on 127.0.0.1.
+enum class ServerProbe {
+    nobody,    // the connection is refused: no server yet
+    adbServer, // answered "OKAY" or "FAIL", as every adb server does
+    stranger,  // accepted, then said something else, closed or stayed silent within the limit
+};
+
+// Blocks for at most about `limit`; defined in each system's file. Never throws.
+ServerProbe probeAdbServer(quint16 port, std::chrono::milliseconds limit);
+
 // The steps of each system's lookup, defined only in that system's file (PortHolderLinux.cpp,
 // PortHolderWindows.cpp).
 namespace detail {
+
+// adb's smart-socket request for the server's version, and whether four bytes are a status.
+QByteArray adbVersionRequest();
+bool isAdbStatus(const QByteArray& reply);
 
 // The socket inodes that listen on the port in the text of /proc/net/tcp or /proc/net/tcp6.
 QList<quint64> listeningInodes(const QString& procNetTcp, quint16 port);

@@ -4,12 +4,21 @@
 
 #include "adb/ParsingText.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QStringList>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace hezhang {
 
@@ -38,7 +47,66 @@ QString readLink(const QString& path) {
     return QFile::decodeName(target.left(length));
 }
 
+// Waits for `events` on the socket until `deadline`; false on time-out or error.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 } // namespace
+
+ServerProbe probeAdbServer(quint16 port, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return ServerProbe::nobody; // nothing can be asked; adb's own start tells the rest
+    }
+    const auto answer = [&]() -> ServerProbe {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            if (errno != EINPROGRESS) {
+                return ServerProbe::nobody;
+            }
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (!waitFor(fd, POLLOUT, deadline)) {
+                return ServerProbe::stranger; // a listener that never completes the handshake
+            }
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+                return ServerProbe::nobody;
+            }
+        }
+        const QByteArray question = detail::adbVersionRequest();
+        if (::send(fd, question.constData(), size_t(question.size()), MSG_NOSIGNAL) !=
+            ssize_t(question.size())) {
+            return ServerProbe::stranger;
+        }
+        QByteArray reply;
+        while (reply.size() < 4 && waitFor(fd, POLLIN, deadline)) {
+            char buffer[4];
+            const ssize_t got = ::recv(fd, buffer, size_t(4 - reply.size()), 0);
+            if (got > 0) {
+                reply.append(buffer, got);
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                break;
+            }
+        }
+        return detail::isAdbStatus(reply) ? ServerProbe::adbServer : ServerProbe::stranger;
+    }();
+    ::close(fd);
+    return answer;
+}
 
 std::optional<PortHolder> findPortHolder(quint16 port) {
     return detail::findPortHolderInProc(QStringLiteral("/proc"), port);

@@ -8,6 +8,8 @@
 #include <iphlpapi.h>
 // clang-format on
 
+#include <QDeadlineTimer>
+
 #include <vector>
 
 namespace hezhang::detail {
@@ -92,6 +94,70 @@ namespace hezhang {
 
 std::optional<PortHolder> findPortHolder(quint16 port) {
     return detail::findPortHolderWindows(port);
+}
+
+namespace {
+
+// Waits until the socket can write (a connect that ended) or read; false on time-out, and for
+// a connect that failed (Windows reports that in the exception set).
+bool waitFor(SOCKET s, bool forWrite, const QDeadlineTimer& deadline) {
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    const qint64 left = deadline.remainingTime();
+    timeval wait{long(left / 1000), long((left % 1000) * 1000)};
+    const int count =
+        ::select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, &wait);
+    return count > 0 && FD_ISSET(s, &ready) && !FD_ISSET(s, &failed);
+}
+
+} // namespace
+
+ServerProbe probeAdbServer(quint16 port, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        return ServerProbe::nobody;
+    }
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ServerProbe answer = ServerProbe::nobody;
+    if (s != INVALID_SOCKET) {
+        u_long nonBlocking = 1;
+        ::ioctlsocket(s, FIONBIO, &nonBlocking);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        // Windows retries a refused loopback connection for about two seconds: a connection
+        // that has not completed by the limit counts as nobody there.
+        const bool connected =
+            ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+            (WSAGetLastError() == WSAEWOULDBLOCK && waitFor(s, true, deadline));
+        if (connected) {
+            answer = ServerProbe::stranger;
+            const QByteArray question = detail::adbVersionRequest();
+            if (::send(s, question.constData(), int(question.size()), 0) == question.size()) {
+                QByteArray reply;
+                while (reply.size() < 4 && waitFor(s, false, deadline)) {
+                    char buffer[4];
+                    const int got = ::recv(s, buffer, int(4 - reply.size()), 0);
+                    if (got <= 0) {
+                        break;
+                    }
+                    reply.append(buffer, got);
+                }
+                if (detail::isAdbStatus(reply)) {
+                    answer = ServerProbe::adbServer;
+                }
+            }
+        }
+        ::closesocket(s);
+    }
+    WSACleanup();
+    return answer;
 }
 
 } // namespace hezhang

@@ -223,13 +223,13 @@ void CliDriver::endOfInput() {
     m_inputArrived->fire();
 }
 
-void CliDriver::quitNow() {
+void CliDriver::quitNow(int exitCode) {
     if (std::exchange(m_quitting, true)) {
         return;
     }
     // Ends the running adb child with everything else the controller owns.
     m_controller->dispose();
-    QCoreApplication::quit();
+    QCoreApplication::exit(exitCode);
 }
 
 QCoro::Task<> CliDriver::waitUntilIdle() {

@@ -30,6 +30,10 @@ public:
     // "quit"; quits the application after the running operation.
     void start();
 
+    // Ends at once, as a typed "quit" does while a step runs: the controller and its adb
+    // children (and the server this run started) go, then the application with `exitCode`.
+    void quitNow(int exitCode = 0);
+
 public Q_SLOTS:
     void enqueue(const QString& line);
     void endOfInput();
@@ -39,7 +43,6 @@ private:
     QCoro::Task<> waitUntilIdle();
     QCoro::Task<> execute(const QString& line);
     void emitLine(const QJsonObject& object);
-    void quitNow();
 
     std::shared_ptr<AssistantController> m_controller;
     std::FILE* m_out;

@@ -2,6 +2,7 @@
 // end-to-end tests. Change notifications go to standard output as JSON lines; commands
 // (initialize, detect, select N, repair, revoke, quit) come from standard input.
 #include "cli/CliDriver.h"
+#include "QuitSignals.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     });
     reader.detach(); // still blocked in a read when "quit" ends the program
 
+    // Asked to end from outside: as a typed quit, so the adb server this run started goes too.
+    hezhang::host::quitOnSignals([&driver](int signal) { driver.quitNow(128 + signal); });
     driver.start();
     const int code = app.exec();
     // The reader may still be blocked in a read that refers to the driver: leave without

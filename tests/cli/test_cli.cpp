@@ -364,6 +364,59 @@ private Q_SLOTS:
         }
     }
 
+    // At exit, however it comes, the adb server this run started ends with it; one that was
+    // running before stays.
+    void ownServerEndsAtExit_data() {
+        QTest::addColumn<int>("ending"); // 0: end of input, -1: "quit", else a signal
+        QTest::addColumn<bool>("started");
+        for (const bool started : {true, false}) {
+            const char* whose = started ? "started here" : "found running";
+            QTest::addRow("end of input, %s", whose) << 0 << started;
+            QTest::addRow("quit, %s", whose) << -1 << started;
+            QTest::addRow("SIGTERM, %s", whose) << int(SIGTERM) << started;
+            QTest::addRow("SIGINT, %s", whose) << int(SIGINT) << started;
+        }
+    }
+
+    void ownServerEndsAtExit() {
+        QFETCH(int, ending);
+        QFETCH(bool, started);
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")},
+               Reply::err(started ? QStringLiteral("* daemon not running; starting now at "
+                                                   "tcp:5037\n* daemon started successfully")
+                                  : QString(),
+                          0));
+        adb.on(kDevices, Reply::out(devicesOutput({})));
+        adb.on({QStringLiteral("kill-server")}, Reply::out(QString()));
+        const LoopbackSocket unused(AF_INET, false); // a port nobody listens on
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"),
+                           QString::number(unused.port()));
+        environment.insert(QStringLiteral("HEZHANG_USB_SYSFS"),
+                           QStringLiteral("/nonexistent/usb/devices"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(FAKE_CLI), QStringList());
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(adb.calls().contains(kDevices), 10000);
+        if (ending > 0) {
+            ::kill(pid_t(process.processId()), ending);
+        } else {
+            if (ending < 0) {
+                process.write("quit\n");
+            }
+            process.closeWriteChannel();
+        }
+        QVERIFY(endsWithin(process, 10000));
+        QCOMPARE(adb.calls().contains(QStringList{QStringLiteral("kill-server")}), started);
+        if (ending > 0) {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 128 + ending);
+        }
+    }
+
     // Another adb on the server's port: named with its process, here this very test, which
     // listens on the port the driver is told to use.
     void startupFailureIsReported() {
@@ -390,8 +443,12 @@ private Q_SLOTS:
                               {QStringLiteral("program"), program}}));
         QCOMPARE(run.last().value(QStringLiteral("interruptedStage")).toString(),
                  QStringLiteral("initializing"));
-        QVERIFY(run.log().contains(
-            QStringLiteral("操作失败：* failed to start daemon\nerror: cannot connect to daemon")));
+        // The listener never answers adb's question: known at once, without waiting out
+        // start-server or a listing.
+        QVERIFY(run.log().contains(QStringLiteral("操作失败：adb 的端口 %1 被占用，"
+                                                  "占用它的程序没有按 adb 的协议回答")
+                                       .arg(listener.port())));
+        QVERIFY(!adb.calls().contains(QStringList{QStringLiteral("start-server")}));
         QVERIFY(run.log().contains(
             QStringLiteral("占用手机连接的程序：") + program +
             QStringLiteral("（进程 %1）").arg(QCoreApplication::applicationPid())));
@@ -399,6 +456,8 @@ private Q_SLOTS:
         // Nobody on the port: no holder, and no line about one.
         environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QStringLiteral("1"));
         const CliRun unnamed = runCli(QString(), environment);
+        QVERIFY(unnamed.log().contains(
+            QStringLiteral("操作失败：* failed to start daemon\nerror: cannot connect to daemon")));
         const QJsonObject bare = unnamed.last().value(QStringLiteral("failure")).toObject();
         QCOMPARE(bare.value(QStringLiteral("code")).toString(), QStringLiteral("adbServerFailed"));
         QVERIFY(bare.contains(QStringLiteral("holder")));

@@ -1,18 +1,22 @@
 // Debian's real adb, started on a private server port with a private HOME, so the test never
 // touches a developer's own adb server.
 #include "adb/AdbClient.h"
+#include "adb/PortHolder.h"
 #include "FakeAdb.h"
 #include "TestUtil.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
 
 using namespace hezhang;
 using hezhang::test::runSync;
@@ -84,6 +88,60 @@ private Q_SLOTS:
 
         const QStringList killServer{QStringLiteral("kill-server")};
         runSync(client.run(killServer));
+    }
+
+    // The server this client started ends with it (nothing of adb is left running from the
+    // program's folder, which can then be removed); a server that was running before stays.
+    void ownServerEndsWithTheClient_data() {
+        QTest::addColumn<bool>("runningBefore");
+        QTest::newRow("started by the client") << false;
+        QTest::newRow("running before") << true;
+    }
+
+    void ownServerEndsWithTheClient() {
+        QFETCH(bool, runningBefore);
+        const QString delivered = QStringLiteral(DELIVERED_ADB);
+        if (!QFile::exists(delivered)) {
+            QSKIP("no delivered adb");
+        }
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString program = dir->path() + QStringLiteral("/program");
+        QDir().mkpath(program + QStringLiteral("/platform-tools"));
+        const QString adb = program + QStringLiteral("/platform-tools/adb");
+        QVERIFY(QFile::copy(delivered, adb));
+        QFile file(adb);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        const quint16 port = quint16(freeTcpPort());
+        QVERIFY(port > 0);
+        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(port));
+        qputenv("HOME", QFile::encodeName(dir->path()));
+        qputenv("TMPDIR", QFile::encodeName(dir->path()));
+        const auto stopServer = [&delivered] {
+            QProcess::execute(delivered, {QStringLiteral("kill-server")});
+        };
+        if (runningBefore) {
+            QCOMPARE(QProcess::execute(delivered, {QStringLiteral("start-server")}), 0);
+        }
+
+        AdbToolchain::Options options;
+        options.digests = {{QStringLiteral("adb"), QString::fromLatin1(hash.result().toHex())}};
+        options.programDir = [program] {
+            return program;
+        };
+        AdbClient client(std::make_unique<AdbToolchain>(options));
+        runSync(client.prepare());
+        QCOMPARE(client.startedServer(), !runningBefore);
+        QCOMPARE(probeAdbServer(port, 2s), ServerProbe::adbServer);
+        client.dispose();
+        const ServerProbe after = probeAdbServer(port, 2s);
+        stopServer(); // never left behind, whatever the checks say
+        QCOMPARE(after, runningBefore ? ServerProbe::adbServer : ServerProbe::nobody);
+        if (!runningBefore) {
+            QVERIFY(!findPortHolder(port));
+            QVERIFY(dir->remove());
+        }
     }
 };
 

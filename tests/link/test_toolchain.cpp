@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace hezhang;
@@ -92,6 +93,38 @@ private Q_SLOTS:
         QFile::remove(l.besideProgram() + QStringLiteral("/adb"));
         QCOMPARE(both.executable(), l.besideProgram() + QStringLiteral("/adb"));
         QCOMPARE(belowOnly.executable(), l.belowCwd() + QStringLiteral("/adb"));
+    }
+
+    // A platform-tools folder this user may not enter hides the tool: said as unreadable,
+    // never as missing. (Run as another user where the test is root, which may enter
+    // anything.)
+    void unreadableFolderIsNotMissing() {
+        Layout l;
+        const QStringList files{QStringLiteral("adb")};
+        writeFile(l.besideProgram() + QStringLiteral("/adb"), "tool");
+        QVERIFY(::chmod(QFile::encodeName(l.dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(l.program()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(l.besideProgram()).constData(), 0) == 0);
+        const AdbToolchain::Options options = l.options(files, {});
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(2);
+            }
+            try {
+                AdbToolchain(options).locate();
+            } catch (const ToolchainError& e) {
+                ::_exit(10 + int(e.kind()));
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        ::chmod(QFile::encodeName(l.besideProgram()).constData(), 0755); // so it can be removed
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 10 + int(AdbFailureKind::toolUnreadable));
     }
 
     void failedLocateIsRetried() {

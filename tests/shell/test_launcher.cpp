@@ -315,10 +315,17 @@ QString loginName() {
     return user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString();
 }
 
+const QStringList kKillServer{QStringLiteral("kill-server")};
+
+// adb's server started by the assistant: it goes when the assistant does.
 void scriptStartUp(FakeAdb& adb) {
     adb.on({QStringLiteral("version")},
            Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n")));
-    adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+    adb.on({QStringLiteral("start-server")},
+           Reply::err(QStringLiteral("* daemon not running; starting now at tcp:5037\n"
+                                     "* daemon started successfully"),
+                      0));
+    adb.on(kKillServer, Reply::out(QString()));
 }
 
 // A server that starts and lists no phone.
@@ -384,6 +391,13 @@ private Q_SLOTS:
         QCOMPARE(second.process().exitCode(), 0);
         QCOMPARE(display.assistantWindows(), QStringList{window});
         QCOMPARE(first.process().state(), QProcess::Running);
+
+        // Asked to end from outside, it ends as if closed: the adb server it started goes too.
+        QCOMPARE(adb.countCalls(kKillServer), 0);
+        ::kill(pid_t(first.process().processId()), SIGTERM);
+        QVERIFY2(first.finished(20000), "SIGTERM did not end the assistant");
+        QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(adb.countCalls(kKillServer), 1);
     }
 
     // What a copy finds where its single-instance socket goes: a socket left by a copy that
@@ -589,6 +603,7 @@ private Q_SLOTS:
         QCOMPARE(launcher.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.process().exitCode(), 0);
         QCOMPARE(adb.countCalls(phone.grant()), 1);
+        QCOMPARE(adb.countCalls(kKillServer), 1); // the server it started does not stay
     }
 
     // The window follows the phone without a click: unplugged on the ready panel it says the

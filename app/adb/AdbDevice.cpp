@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace hezhang {
 
 QString stateName(AdbDeviceState state) {
@@ -89,7 +91,49 @@ QString maskedUserFolders(const QString& text) {
     for (const QRegularExpression& spelling : std::as_const(home)) {
         masked.replace(spelling, QStringLiteral("\\1***"));
     }
+
+    // adb writes its server log into the temporary folder, which may be named after the user.
+    // The variables as set, too: Qt's own answer is empty for a folder that does not exist,
+    // and that is when adb says its name.
+    static QStringList cachedTemp;
+    static QList<QRegularExpression> temp;
+    QStringList names{QDir(homePath).dirName()};
+    QStringList tempPaths{QDir::tempPath()};
+    for (const char* variable : {"USER", "LOGNAME", "USERNAME"}) {
+        names.append(qEnvironmentVariable(variable));
+    }
+    for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) {
+        tempPaths.append(qEnvironmentVariable(variable));
+    }
+    if (tempPaths + names != cachedTemp) {
+        cachedTemp = tempPaths + names;
+        temp.clear();
+        for (const QString& path : std::as_const(tempPaths)) {
+            if (!path.isEmpty()) {
+                temp += tempFolderPatterns(path, names);
+            }
+        }
+    }
+    for (const QRegularExpression& spelling : std::as_const(temp)) {
+        masked.replace(spelling, QStringLiteral("\\1***"));
+    }
     return masked;
+}
+
+QList<QRegularExpression> tempFolderPatterns(const QString& tempPath,
+                                             const QStringList& userNames) {
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(tempPath));
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    // The first folder below the root is never the name: "/tmp" of a user called tmp stays.
+    for (qsizetype i = parts.size() - 1; i >= 2; --i) {
+        const bool named = std::any_of(userNames.begin(), userNames.end(), [&](const QString& n) {
+            return !n.isEmpty() && parts.at(i).compare(n, Qt::CaseInsensitive) == 0;
+        });
+        if (named) {
+            return homeFolderPatterns(parts.mid(0, i + 1).join(QLatin1Char('/')));
+        }
+    }
+    return {};
 }
 
 QList<QRegularExpression> homeFolderPatterns(const QString& homePath) {

@@ -55,9 +55,13 @@ QString maskedSerial(const QString& serial);
 
 // The PC user's folder masked in any text: /home/<name>, /Users/<name>, <drive>:\Users\<name>
 // (either slash, any case; the name runs to the next separator, spaces included), and the
-// running user's own home folder wherever it lies.
+// running user's own home folder wherever it lies, and the user's name where it stands as a
+// folder of the temporary folder's path (TMPDIR=/tmp/zoe).
 QString maskedUserFolders(const QString& text);
 // The running user's home folder in each of its spellings; group 1 is all but the name.
 QList<QRegularExpression> homeFolderPatterns(const QString& homePath);
+// The temporary folder's path up to a folder named like the user (any of `userNames`), in
+// each spelling; group 1 is all but the name. None when no such folder is in the path.
+QList<QRegularExpression> tempFolderPatterns(const QString& tempPath, const QStringList& userNames);
 
 } // namespace hezhang

@@ -37,6 +37,8 @@ public:
 
     static constexpr std::chrono::milliseconds transientRetryDelay{800};
     static constexpr std::chrono::milliseconds backgroundPollInterval{2000};
+    // While another program keeps taking adb's port: the most often adb is started.
+    static constexpr std::chrono::milliseconds kServerBackoffInterval{4000};
     static constexpr int maxLogLines = 80;
 
     static std::shared_ptr<AssistantController> create();
@@ -149,7 +151,13 @@ private:
     std::optional<PortHolder> portHolder();
     AssistantFailure withHolder(AssistantFailure failure, const std::optional<PortHolder>& holder);
     // A background listing on which adb had to start its server again.
-    void noteServerRestart();
+    // adb's server was found started again (by our own listing, or the device events' stream
+    // ended under it). True when that happens too often: another program is fighting over
+    // the port, which reportServerRival() then shows.
+    bool noteServerRestart();
+    bool serverFightSeen();
+    void reportServerRival();
+    void leaveServerBackoff();
 
     // Grant or revoke: re-find and re-inspect the phone, change, verify.
     QCoro::Task<> changePermission(bool revoking);
@@ -182,6 +190,10 @@ private:
     std::unique_ptr<QTimer> m_backgroundTimer;
     std::unique_ptr<DeviceTracker> m_tracker;
     bool m_trackerFailureLogged = false;
+    bool m_trackerWasRunning = false;
+    // Another program keeps taking adb's port: no device events, a slow poll, and no adb at
+    // all while a stranger is seen on the port.
+    bool m_serverBackoff = false;
     bool m_deviceEvents = true;
     std::vector<std::pair<int, Observer>> m_observers;
     int m_nextObserverId = 1;

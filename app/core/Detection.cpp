@@ -154,8 +154,9 @@ QCoro::Task<> AssistantController::detectionBody(bool manual) {
         // A check that found things as they were says so, or the click seems lost.
         m_state.recheckCaption = m_state.stage == before ? recheckCaptionFor(before) : std::nullopt;
         notifyObservers();
-    } else if (m_client->listingStartedServer()) {
-        noteServerRestart();
+    } else if (m_client->listingStartedServer() ? noteServerRestart() : serverFightSeen()) {
+        // Restarts seen while this pass ran are reported now that it is over.
+        reportServerRival();
     }
 }
 
@@ -210,7 +211,7 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     const AssistantStage from = m_state.stage;
     // A background pass outside the waiting stages only follows the phone worked on; the
     // failure it may be showing stays until something happens to the phone.
-    const bool following = !manual && !isWaitingStage(from);
+    bool following = !manual && !isWaitingStage(from);
     if (!following) {
         m_state.failure.reset();
     }
@@ -224,6 +225,15 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     }
     // adb answers: from now on every waiting stage is watched, however start-up went.
     startBackgroundLoop();
+    if (m_serverBackoff && !portHolder()) {
+        // The port is free again (or ours): back to the usual watch, and the failure the
+        // fight left goes.
+        leaveServerBackoff();
+        if (m_state.failure && m_state.failure->code == AssistantErrorCode::adbServerFailed) {
+            m_state.failure.reset();
+            following = false;
+        }
+    }
     const QList<AdbDevice> before = std::exchange(m_state.devices, listed);
 
     // An empty listing: one look at the USB bus for what keeps a plugged-in phone from adb.
@@ -530,10 +540,17 @@ void AssistantController::onTrackerRunning(bool running) {
         return;
     }
     if (running) {
+        m_trackerWasRunning = true;
         m_backgroundTimer->stop();
         return;
     }
     m_backgroundTimer->start();
+    // The stream ends when the server it listened to goes. An operation under way ends
+    // first; the next restart reports the fight.
+    if (std::exchange(m_trackerWasRunning, false) && noteServerRestart() && !m_state.busy &&
+        !isWorkingStage(m_state.stage)) {
+        reportServerRival();
+    }
     if (!std::exchange(m_trackerFailureLogged, true)) {
         appendLog(kTrackerUnavailable);
     }
@@ -554,6 +571,9 @@ void AssistantController::onBackgroundTick() {
     // Every stage a user can look at is watched; the working stages belong to an operation.
     if (m_disposed || m_state.busy || isWorkingStage(m_state.stage)) {
         return;
+    }
+    if (m_serverBackoff && portHolder()) {
+        return; // the stranger is still there: starting adb would only fight it
     }
     detect(false); // runs on by itself; the tick does not wait for it
 }

@@ -51,12 +51,55 @@ AssistantFailure failureFor(AssistantErrorCode code, const QString& detail) {
 
 const QString kHolderLine = QStringLiteral("占用手机连接的程序：");
 
+// adb cannot run because of a folder on this computer.
+AssistantFailure computerFailure(const AdbException& e, const QString& detail) {
+    const AssistantErrorCode code = AssistantErrorCode::adbUnavailable;
+    if (e.names(AdbFailureKind::homeUnusable)) {
+        return {code, QStringLiteral("电脑上的用户文件夹无法写入"),
+                QStringLiteral(
+                    "修复工具要在你的用户文件夹里创建 .android 文件夹来保存连接密钥，但没有成功。"
+                    "请确认用户文件夹存在、可以写入，并且磁盘没有写满，然后点击“重新检测”。"),
+                detail};
+    }
+    if (e.names(AdbFailureKind::tempUnusable)) {
+        return {code, QStringLiteral("电脑上的临时文件夹无法写入"),
+                QStringLiteral(
+                    "修复工具要在电脑的临时文件夹里写入日志，但没有成功。"
+                    "请确认临时文件夹（环境变量 TMPDIR 或 TEMP 所指的文件夹）存在并且可以写入，"
+                    "然后点击“重新检测”。"),
+                detail};
+    }
+    return {code, QStringLiteral("修复工具无法读取"),
+            QStringLiteral("本软件文件夹里的修复工具（platform-tools）无法读取。"
+                           "请确认当前用户可以打开本软件所在的文件夹，或重新安装本软件。"),
+            detail};
+}
+
+// What the failed command said; when it said nothing, how it ended, so the log's line is
+// never empty.
+QString failureDetail(const AdbException& e) {
+    if (!e.result()) {
+        return e.message();
+    }
+    const AdbCommandResult& r = *e.result();
+    const QString said = r.combinedOutput();
+    if (!said.isEmpty()) {
+        return said;
+    }
+    if (e.timedOut()) {
+        const std::optional<std::chrono::milliseconds> limit = e.timeLimit();
+        return limit ? QStringLiteral("超时 %1 秒")
+                           .arg(QString::number(double(limit->count()) / 1000.0))
+                     : QStringLiteral("超时");
+    }
+    return QStringLiteral("没有输出，退出码 %1").arg(r.exitCode);
+}
+
 } // namespace
 
 AssistantFailure AssistantController::classifyFailure(const AdbException& e, bool startup,
                                                       bool grant, bool revoke) {
-    const QString raw = e.result() ? e.result()->combinedOutput() : e.message();
-    const QString detail = maskSensitive(raw);
+    const QString detail = maskSensitive(failureDetail(e));
     appendLog(QStringLiteral("操作失败：") + detail);
 
     using Kind = AdbFailureKind;
@@ -69,6 +112,10 @@ AssistantFailure AssistantController::classifyFailure(const AdbException& e, boo
         if (startup && (holder = portHolder())) {
             code = AssistantErrorCode::adbServerFailed;
         }
+    } else if (e.names(Kind::homeUnusable) || e.names(Kind::tempUnusable) ||
+               e.names(Kind::toolUnreadable)) {
+        // Something on this computer, not another program: say what.
+        return computerFailure(e, detail);
     } else if (e.names(Kind::serverFailed)) {
         code = AssistantErrorCode::adbServerFailed;
         holder = portHolder();
@@ -115,20 +162,46 @@ std::optional<PortHolder> AssistantController::portHolder() {
     return holder;
 }
 
-void AssistantController::noteServerRestart() {
-    // A rival that keeps killing our server makes adb start it again on nearly every listing;
-    // more than twice a minute is no accident.
+bool AssistantController::noteServerRestart() {
+    m_serverRestarts.push_back(m_clock());
+    return serverFightSeen();
+}
+
+bool AssistantController::serverFightSeen() {
+    // A rival that keeps killing our server makes adb start it again on nearly every listing
+    // (or ends the device events' stream each time); more than twice a minute is no accident.
     constexpr auto window = std::chrono::seconds(60);
     const auto now = m_clock();
-    m_serverRestarts.push_back(now);
     std::erase_if(m_serverRestarts, [&](const auto& moment) { return now - moment > window; });
-    if (m_serverRestarts.size() <= 2) {
-        return;
-    }
+    return m_serverRestarts.size() > 2;
+}
+
+void AssistantController::reportServerRival() {
     m_serverRestarts.clear();
     const QString detail = maskSensitive(QStringLiteral("* daemon not running; starting now"));
     appendLog(QStringLiteral("操作失败：") + detail);
     enterFailure(withHolder(failureFor(AssistantErrorCode::adbServerFailed, detail), portHolder()));
+    // Each adb start would take the port back and start the fight again: look rarely, and
+    // not at all while a stranger holds the port.
+    m_serverBackoff = true;
+    if (m_tracker) {
+        m_tracker->stop();
+        m_trackerWasRunning = false;
+    }
+    if (m_backgroundTimer) {
+        m_backgroundTimer->setInterval(kServerBackoffInterval);
+        m_backgroundTimer->start();
+    }
+}
+
+void AssistantController::leaveServerBackoff() {
+    m_serverBackoff = false;
+    if (m_backgroundTimer) {
+        m_backgroundTimer->setInterval(backgroundPollInterval);
+    }
+    if (m_tracker) {
+        m_tracker->start(); // once it runs, the poll stops
+    }
 }
 
 bool AssistantController::isUnauthorizedError(const AdbException& e) {

@@ -104,9 +104,9 @@ private Q_SLOTS:
         QTest::newRow("time-out first, even at start-up")
             << timedOutText << true << QString() << QStringLiteral("error: device offline") << true
             << true << false << Code::timeout << QStringLiteral("error: device offline");
-        QTest::newRow("time-out during a grant")
+        QTest::newRow("time-out during a grant, silent: how it ended")
             << timedOutText << true << QString() << QString() << true << false << true
-            << Code::timeout << QString();
+            << Code::timeout << QStringLiteral("超时");
         QTest::newRow("start-up, whatever the words")
             << QString() << true << QString()
             << QStringLiteral("error: device 'XY12345678' not found; SecurityException") << false
@@ -147,9 +147,9 @@ private Q_SLOTS:
             << QString() << true << QStringLiteral("SecurityException")
             << QStringLiteral("error: device offline") << false << false << true
             << Code::transportLost << QStringLiteral("SecurityException\nerror: device offline");
-        QTest::newRow("empty output: not the message")
+        QTest::newRow("empty output: how it ended, not the message")
             << QStringLiteral("手机连接组件执行失败") << true << QString() << QString() << false
-            << false << true << Code::unknown << QString();
+            << false << true << Code::unknown << QStringLiteral("没有输出，退出码 1");
         QTest::newRow("user folder masked")
             << QStringLiteral("无法启动手机连接组件：C:\\Users\\owner\\AppData\\adb.exe not found")
             << false << QString() << QString() << false << false << false << Code::unknown
@@ -271,16 +271,83 @@ private Q_SLOTS:
         QCOMPARE(f.message, kTexts.value(code).second);
         const QString holderLine =
             QStringLiteral("占用手机连接的程序：") + kRivalMasked + QStringLiteral("（进程 4242）");
-        QStringList log{QStringLiteral("操作失败：") + err};
+        // A command that printed nothing is logged with how it ended.
+        const QString said = err.isEmpty() ? QStringLiteral("超时") : err;
+        QStringList log{QStringLiteral("操作失败：") + said};
         if (named) {
             QCOMPARE(f.holder, std::optional(PortHolder{4242, kRivalMasked}));
-            QCOMPARE(f.detail, err.isEmpty() ? holderLine : err + QLatin1Char('\n') + holderLine);
+            QCOMPARE(f.detail, said + QLatin1Char('\n') + holderLine);
             log.append(holderLine);
         } else {
             QCOMPARE(f.holder, std::nullopt);
-            QCOMPARE(f.detail, err);
+            QCOMPARE(f.detail, said);
         }
         QCOMPARE(r.newLog(), log);
+    }
+
+    // A time-out whose limit is known says it.
+    void silentTimeOutNamesItsLimit() {
+        Rig r;
+        const AdbException e = AdbException::timeout(QStringLiteral("等待手机响应超时"),
+                                                     AdbCommandResult{-1, {}, {}, true}, 1500ms);
+        QCOMPARE(r.c->classifyFailure(e, true).detail, QStringLiteral("超时 1.5 秒"));
+        QCOMPARE(r.newLog(), QStringList{QStringLiteral("操作失败：超时 1.5 秒")});
+    }
+
+    // adb's server stopped by this computer's folders (Debian's adb 29, as it printed them) is
+    // this computer's trouble, said as such: never "another program holds the connection",
+    // even though adb's last words say it could not reach its server.
+    void computerTroubleIsNamed_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("err"); // empty: no command result
+        QTest::addColumn<QString>("title");
+        QTest::newRow("home folder missing")
+            << QString()
+            << QStringLiteral("* daemon not running; starting now at tcp:5791\n"
+                              "ADB server didn't ACK\n"
+                              "Full server startup log: /tmp/adb.0.log\n"
+                              "Server had pid: 10367\n"
+                              "--- adb starting (pid 10367) ---\n"
+                              "adb F 12-18 12:59:54 10367 10367 adb_utils.cpp:316] Cannot mkdir "
+                              "'/nonexistent-home/.android': No such file or directory\n"
+                              "\n"
+                              "* failed to start daemon\n"
+                              "error: cannot connect to daemon")
+            << QStringLiteral("电脑上的用户文件夹无法写入");
+        QTest::newRow("temporary folder missing")
+            << QString()
+            << QStringLiteral("* daemon not running; starting now at tcp:5791\n"
+                              "adb F 12-18 12:59:50 10298 10298 main.cpp:49] cannot open "
+                              "/nonexistent-tmp/adb.0.log: No such file or directory\n"
+                              "ADB server didn't ACK\n"
+                              "Full server startup log: /nonexistent-tmp/adb.0.log\n"
+                              "Server had pid: 10298\n"
+                              "* failed to start daemon\n"
+                              "error: cannot connect to daemon")
+            << QStringLiteral("电脑上的临时文件夹无法写入");
+        QTest::newRow("platform-tools cannot be read")
+            << QStringLiteral("无法启动手机连接组件：Bad state: 无法读取手机连接组件所在的文件夹 "
+                              "platform-tools")
+            << QString() << QStringLiteral("修复工具无法读取");
+    }
+
+    void computerTroubleIsNamed() {
+        QFETCH(QString, message);
+        QFETCH(QString, err);
+        QFETCH(QString, title);
+        Rig r;
+        r.c->setPortHolderFinder([] { return std::optional(kRival); });
+        const AdbException e =
+            err.isEmpty() ? AdbException(AdbFailureKind::toolUnreadable, message)
+                          : AdbException(message, AdbCommandResult{255, QString(), err, false});
+        for (const bool startup : {true, false}) {
+            const AssistantFailure f = r.c->classifyFailure(e, startup);
+            QCOMPARE(errorCodeName(f.code), QStringLiteral("adbUnavailable"));
+            QCOMPARE(f.title, title);
+            QVERIFY(f.message.contains(QStringLiteral("点击“重新检测”")) ||
+                    f.message.contains(QStringLiteral("重新安装")));
+            QCOMPARE(f.holder, std::nullopt);
+        }
     }
 
     void errorTests_data() {
@@ -392,6 +459,43 @@ private Q_SLOTS:
         Rig r;
         const QString result = r.c->maskSensitive(text);
         qputenv("HOME", saved);
+        QCOMPARE(result, masked);
+    }
+
+    // A temporary folder named after the user (TMPDIR=/tmp/zoe): adb's "Full server startup
+    // log" line names it.
+    void userNameInTheTemporaryFolder_data() {
+        QTest::addColumn<QString>("tmpdir");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("adb's log line")
+            << QStringLiteral("/tmp/zoe")
+            << QStringLiteral("Full server startup log: /tmp/zoe/adb.1000.log")
+            << QStringLiteral("Full server startup log: /tmp/***/adb.1000.log");
+        QTest::newRow("deeper, the name in the middle")
+            << QStringLiteral("/var/tmp/zoe/x")
+            << QStringLiteral("cannot open /var/tmp/zoe/x/adb.1000.log")
+            << QStringLiteral("cannot open /var/tmp/***/x/adb.1000.log");
+        QTest::newRow("no name in the folder")
+            << QStringLiteral("/var/tmp/build") << QStringLiteral("/var/tmp/build/adb.1000.log")
+            << QStringLiteral("/var/tmp/build/adb.1000.log");
+        QTest::newRow("a user called tmp keeps /tmp")
+            << QStringLiteral("/tmp") << QStringLiteral("/tmp/adb.0.log")
+            << QStringLiteral("/tmp/adb.0.log");
+    }
+
+    void userNameInTheTemporaryFolder() {
+        QFETCH(QString, tmpdir);
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        const QByteArray savedUser = qgetenv("USER");
+        qputenv("TMPDIR", tmpdir.toUtf8());
+        qputenv("USER", tmpdir.endsWith(QLatin1String("/tmp")) ? "tmp" : "zoe");
+        Rig r;
+        const QString result = r.c->maskSensitive(text);
+        qputenv("TMPDIR", savedTmp);
+        qputenv("USER", savedUser);
         QCOMPARE(result, masked);
     }
 

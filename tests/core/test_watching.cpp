@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <csignal>
+
 using namespace hezhang;
 using namespace hezhang::test;
 using Stage = AssistantStage;
@@ -33,6 +35,46 @@ class TestWatching : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Another phone suite takes adb's port while the assistant waits: the device events'
+    // stream ends each time the rival ends our server. Shown without a click, with the rival
+    // named; adb is then left alone while the rival holds the port (no fight over it), and
+    // everything comes back by itself once it has gone.
+    void rivalAppearingLaterIsShownAndLeftAlone() {
+        Rig r;
+        auto rival = std::make_shared<std::optional<PortHolder>>();
+        r.c->setPortHolderFinder([rival] { return *rival; });
+        const QString pidFile = r.adb.root() + QStringLiteral("/tracker.pid");
+        r.adb.on(kTrackDevices, Reply::out(QString()).set("hang", true).set("pidFile", pidFile));
+        r.start();
+        QCOMPARE(r.c->stage(), Stage::noDevice);
+        QTRY_VERIFY_WITH_TIMEOUT(r.c->tracksDeviceEvents() && pidIn(pidFile) > 0, 5000);
+
+        // From now on every stream gives one list and ends: the rival's doing.
+        *rival = PortHolder{4242, QStringLiteral("/opt/suite/adb")};
+        r.adb.on(kTrackDevices, Reply::out(QStringLiteral("0000")));
+        ::kill(pid_t(pidIn(pidFile)), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(r.c->stage(), Stage::failure, 10000);
+        QCOMPARE(errorCodeName(r.c->failure()->code), QStringLiteral("adbServerFailed"));
+        QCOMPARE(r.c->failure()->holder, std::optional(**rival));
+
+        r.forget();
+        const int trackerStarts = r.adb.trackerStarts();
+        QTest::qWait(int(AssistantController::kServerBackoffInterval.count()) + 1000);
+        QCOMPARE(r.adb.calls(), QList<QStringList>());
+        QCOMPARE(r.adb.trackerStarts(), trackerStarts);
+        QCOMPARE(r.c->stage(), Stage::failure);
+
+        // The rival leaves; a phone is on the cable.
+        FakePhone phone;
+        phone.install(r.adb);
+        r.listOnly(phone);
+        r.adb.on(kTrackDevices, Reply::out(QString()).set("hang", true));
+        rival->reset();
+        QTRY_COMPARE_WITH_TIMEOUT(r.c->stage(), Stage::ready, 10000);
+        QCOMPARE(r.c->failure(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(r.c->tracksDeviceEvents(), 5000);
+    }
+
     // A background pass follows the phone worked on wherever the user looks at it: gone is a
     // disconnect with a notice, a changed state is shown, a phone still there keeps the panel.
     void chosenPhoneIsFollowed_data() {

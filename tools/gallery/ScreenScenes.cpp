@@ -396,7 +396,7 @@ QList<Case> cases() {
             m.failure = AssistantFailure{
                 AssistantErrorCode::adbUnavailable,
                 QStringLiteral("修复工具启动失败"),
-                QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。"),
+                QStringLiteral("请点击“重新检测”。如果仍然失败，请复制诊断日志联系我们。"),
                 {}};
             m.diagnosticText.clear();
         },

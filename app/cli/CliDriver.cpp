@@ -170,7 +170,11 @@ QJsonObject CliDriver::snapshot() {
                                    {QStringLiteral("state"), stateName(d.state)},
                                    {QStringLiteral("adbState"), d.stateWord},
                                    {QStringLiteral("emulator"), d.isEmulator()},
-                                   {QStringLiteral("displayName"), d.displayName()}});
+                                   {QStringLiteral("displayName"), d.displayName()},
+                                   {QStringLiteral("marketName"), d.marketName.isEmpty()
+                                                                      ? QJsonValue(QJsonValue::Null)
+                                                                      : QJsonValue(d.marketName)},
+                                   {QStringLiteral("model"), d.model}});
     }
     // Only the lines added since the previous object (the log itself keeps the last 80).
     const qint64 fresh = std::min<qint64>(state.logRevision - m_logSeen, c.logLines().size());

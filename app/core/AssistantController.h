@@ -7,6 +7,7 @@
 #include "core/AssistantTypes.h"
 
 #include <qcoro/qcorotask.h>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -135,6 +136,9 @@ private:
     QCoro::Task<> followChosenPhone(const QList<AdbDevice>& before, qint64 generation);
     // Chooses the stage from the whole listing; a single ready phone is inspected.
     QCoro::Task<> chooseFromListing(qint64 generation);
+    // Before the picker shows: the ready phones named by their properties, read together; a
+    // phone that does not answer keeps its listing's description.
+    QCoro::Task<> describeReadyPhones(qint64 generation);
     QCoro::Task<> inspectSelected(AdbDevice device, qint64 generation);
     void phoneDisconnected();
     // Once adb answered: device events, polled while the tracker is not running.
@@ -179,6 +183,9 @@ private:
     UsbBusScan m_usbScan = scanSystemUsbBus;
     bool m_usbWindowsRungs = kSystemHasWindowsRungs;
     QStringList m_logLines;
+    // By serial: a ready phone as listed, and as its properties describe it (read once while
+    // it stays listed so).
+    QHash<QString, std::pair<AdbDevice, AdbDevice>> m_describedPhones;
     std::unique_ptr<QTimer> m_backgroundTimer;
     std::unique_ptr<DeviceTracker> m_tracker;
     bool m_trackerFailureLogged = false;

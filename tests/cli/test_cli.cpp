@@ -179,6 +179,37 @@ private Q_SLOTS:
         }
     }
 
+    // Two phones: the picker names each by its market name, its model code beside it.
+    void pickerWithMarketNames() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")},
+               Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        FakePhone redmi;
+        redmi.getpropFile = QStringLiteral("getprop/redmi_note14_5g_hyperos2.txt");
+        FakePhone poco;
+        poco.serial = QStringLiteral("a1b2c3d4");
+        poco.getpropFile = QStringLiteral("getprop/poco_x5pro_miui14.txt");
+        redmi.install(adb);
+        poco.install(adb);
+        adb.on(kDevices, Reply::out(devicesOutput({{redmi.serial, QStringLiteral("device")},
+                                                   {poco.serial, QStringLiteral("device")}})));
+
+        const CliRun run = runCli(QString());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+        QCOMPARE(run.last().value(QStringLiteral("stage")).toString(),
+                 QStringLiteral("chooseDevice"));
+        QStringList names;
+        for (const QJsonValue& d : run.last().value(QStringLiteral("devices")).toArray()) {
+            const QJsonObject o = d.toObject();
+            names.append(o.value(QStringLiteral("marketName")).toString() + QLatin1Char('|') +
+                         o.value(QStringLiteral("model")).toString() + QLatin1Char('|') +
+                         o.value(QStringLiteral("displayName")).toString());
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("Redmi Note 14 5G|24094RAD4G|Redmi Note 14 5G"),
+                                     QStringLiteral("POCO X5 Pro 5G|22101320G|POCO X5 Pro 5G")}));
+    }
+
     // A phone in its second space (user 10) whose owner already holds the grant: Android
     // prints user 10's line only while its state differs from the owner's, so after the grant
     // the owner's line is user 10's answer too.

@@ -61,6 +61,15 @@ AdbDevice namedPhone(const QString& serial, const QString& maker, const QString&
     return d;
 }
 
+// A phone as its properties describe it: the name it is sold under, and its model code.
+AdbDevice marketPhone(const QString& serial, const QString& maker, const QString& code,
+                      const QString& marketName, const QString& android,
+                      std::optional<RomInfo> rom) {
+    AdbDevice d = namedPhone(serial, maker, code, android, rom);
+    d.marketName = marketName;
+    return d;
+}
+
 PhoneInspection inspectionOf(const AdbDevice& device, bool installed = true,
                              const QString& version = QStringLiteral("4.5.3"),
                              std::optional<qint64> code = 1250) {
@@ -321,6 +330,27 @@ QList<Case> cases() {
                                     QStringLiteral("View 10"), QStringLiteral("9"), std::nullopt)};
         },
         QStringLiteral("-market-names"));
+    narrowToo();
+    stage(
+        S::chooseDevice,
+        QStringLiteral("chooseDevice: market names read from the phones, each model code muted"),
+        [](ScreenModel& m) {
+            const auto hyperOs = RomInfo{QStringLiteral("HyperOS"), 2};
+            const QString xiaomi = QStringLiteral("Xiaomi");
+            m.devices = {
+                marketPhone(QStringLiteral("4e2f8c1a9d3bA1B2"), xiaomi,
+                            QStringLiteral("24094RAD4G"), QStringLiteral("Redmi Note 14 5G"),
+                            QStringLiteral("15"), hyperOs),
+                marketPhone(QStringLiteral("5a6b7c8d9e"), xiaomi, QStringLiteral("22101320G"),
+                            QStringLiteral("POCO X5 Pro 5G"), QStringLiteral("12"),
+                            RomInfo{QStringLiteral("MIUI"), 14}),
+                marketPhone(QStringLiteral("77aa88bb"), xiaomi, QStringLiteral("23043RP34G"),
+                            QStringLiteral("Xiaomi Pad 6"), QStringLiteral("14"), hyperOs),
+                marketPhone(QStringLiteral("HNV10X0123"), QStringLiteral("HUAWEI"),
+                            QStringLiteral("BKL-L09"), QStringLiteral("Honor View 10"),
+                            QStringLiteral("8.0.0"), std::nullopt)};
+        },
+        QStringLiteral("-market-names-read"));
     narrowToo();
     stage(S::checkingPhone, QStringLiteral("checkingPhone"));
     stage(S::appMissing, QStringLiteral("appMissing"));

@@ -183,6 +183,10 @@ QJsonObject CliDriver::snapshot() {
     for (qsizetype i = c.logLines().size() - fresh; i < c.logLines().size(); ++i) {
         log.append(c.logLines().at(i));
     }
+    QJsonObject header;
+    for (const DiagnosticField& field : c.diagnosticHeader()) {
+        header.insert(field.key, field.value);
+    }
     return QJsonObject{
         {QStringLiteral("stage"), stageName(state.stage)},
         {QStringLiteral("busy"), state.busy},
@@ -197,6 +201,7 @@ QJsonObject CliDriver::snapshot() {
         {QStringLiteral("interruptedStage"), state.interruptedStage
                                                  ? QJsonValue(stageName(*state.interruptedStage))
                                                  : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("diagnosticHeader"), header},
         {QStringLiteral("log"), log},
     };
 }

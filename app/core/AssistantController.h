@@ -5,6 +5,7 @@
 #include "adb/UsbBus.h"
 #include "core/AssistantState.h"
 #include "core/AssistantTypes.h"
+#include "core/DiagnosticHeader.h"
 
 #include <qcoro/qcorotask.h>
 #include <QHash>
@@ -59,6 +60,9 @@ public:
     const std::optional<ConnectionHint>& connectionHint() const { return m_state.connectionHint; }
     const QStringList& logLines() const { return m_logLines; }
     qint64 logLinesAppended() const { return m_state.logRevision; }
+    // What support needs first (program, PC, adb, phone, app), masked like every log line.
+    QList<DiagnosticField> diagnosticHeader() const;
+    // The header block, an empty line, then the log; empty text while the log is empty.
     QString diagnosticText() const;
 
     // Observers are called synchronously on every change notification; they only read.
@@ -183,6 +187,7 @@ private:
     UsbBusScan m_usbScan = scanSystemUsbBus;
     bool m_usbWindowsRungs = kSystemHasWindowsRungs;
     QStringList m_logLines;
+    QString m_adbVersion; // the first line of `adb version`
     // By serial: a ready phone as listed, and as its properties describe it (read once while
     // it stays listed so).
     QHash<QString, std::pair<AdbDevice, AdbDevice>> m_describedPhones;

@@ -86,6 +86,16 @@ PhoneInspection inspectionOf(const AdbDevice& device, bool installed = true,
 }
 
 const QString kLog = QStringLiteral(
+    "程序版本：1.0.3+4\n"
+    "操作系统：Windows 11 Version 23H2，内部版本 22631.4317\n"
+    "adb 版本：Android Debug Bridge version 1.0.41\n"
+    "手机：Xiaomi 23049RAD8C\n"
+    "型号：23049RAD8C\n"
+    "Android 版本：14\n"
+    "系统：HyperOS 1\n"
+    "当前用户：0\n"
+    "禾账版本：4.5.3（1250）\n"
+    "\n"
     "2026-12-16 09:41:02.118  助手启动\n"
     "2026-12-16 09:41:02.431  手机连接组件已就绪：Android Debug Bridge version 1.0.41\n"
     "2026-12-16 09:41:04.872  检测到手机 Xiaomi 23049RAD8C（••••CDEF），状态 ready\n"

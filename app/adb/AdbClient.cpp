@@ -373,6 +373,13 @@ QCoro::Task<PhoneInspection> AdbClient::inspect(AdbDevice device) {
     co_return inspection;
 }
 
+QCoro::Task<AdbDevice> AdbClient::describe(AdbDevice device, std::chrono::milliseconds timeout) {
+    ShellBatch batch;
+    const ShellBatch::Handle properties = batch.add({QStringLiteral("getprop")});
+    const ShellAnswer answer = co_await shell(device.serial, batch, timeout);
+    co_return describeFromProperties(device, answer.required(properties).standardOutput);
+}
+
 QCoro::Task<PermissionStatus> AdbClient::grantPermission(QString serial, qint64 userId) {
     const PermissionChange grant = permissionChange("grant", userWord(userId), true);
     const ShellAnswer answer = co_await shell(serial, grant.batch);

@@ -100,6 +100,9 @@ public:
     // the phone's previous inspection (else 0) and, when the phone answers another, the
     // user's reads run once more for that user.
     QCoro::Task<PhoneInspection> inspect(AdbDevice device);
+    // The listed device described by its properties: one `getprop` call within `timeout`.
+    QCoro::Task<AdbDevice> describe(AdbDevice device,
+                                    std::chrono::milliseconds timeout = kDefaultCommandTimeout);
 
     // Each changes the permission and reads it back in the same call; returns what it read.
     QCoro::Task<PermissionStatus> grantPermission(QString serial, qint64 userId);

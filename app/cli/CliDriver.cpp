@@ -170,7 +170,11 @@ QJsonObject CliDriver::snapshot() {
                                    {QStringLiteral("state"), stateName(d.state)},
                                    {QStringLiteral("adbState"), d.stateWord},
                                    {QStringLiteral("emulator"), d.isEmulator()},
-                                   {QStringLiteral("displayName"), d.displayName()}});
+                                   {QStringLiteral("displayName"), d.displayName()},
+                                   {QStringLiteral("marketName"), d.marketName.isEmpty()
+                                                                      ? QJsonValue(QJsonValue::Null)
+                                                                      : QJsonValue(d.marketName)},
+                                   {QStringLiteral("model"), d.model}});
     }
     // Only the lines added since the previous object (the log itself keeps the last 80).
     const qint64 fresh = std::min<qint64>(state.logRevision - m_logSeen, c.logLines().size());
@@ -178,6 +182,10 @@ QJsonObject CliDriver::snapshot() {
     QJsonArray log;
     for (qsizetype i = c.logLines().size() - fresh; i < c.logLines().size(); ++i) {
         log.append(c.logLines().at(i));
+    }
+    QJsonObject header;
+    for (const DiagnosticField& field : c.diagnosticHeader()) {
+        header.insert(field.key, field.value);
     }
     return QJsonObject{
         {QStringLiteral("stage"), stageName(state.stage)},
@@ -193,6 +201,7 @@ QJsonObject CliDriver::snapshot() {
         {QStringLiteral("interruptedStage"), state.interruptedStage
                                                  ? QJsonValue(stageName(*state.interruptedStage))
                                                  : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("diagnosticHeader"), header},
         {QStringLiteral("log"), log},
     };
 }

@@ -1,6 +1,7 @@
 #include "core/AssistantController.h"
 
 #include "adb/AsyncDelay.h"
+#include "core/HostSystemPlatform.h"
 
 #include <QTimer>
 
@@ -49,8 +50,26 @@ QString operationName(Operation operation) {
     return QStringLiteral("revoke");
 }
 
+QList<DiagnosticField> AssistantController::diagnosticHeader() const {
+    static const QString hostSystem = platform::hostSystemDescription();
+    QList<DiagnosticField> fields = diagnosticFields(
+        {programVersion(), hostSystem, m_adbVersion, m_state.phone, m_state.inspection});
+    for (DiagnosticField& field : fields) {
+        field.value = maskSensitive(field.value);
+    }
+    return fields;
+}
+
 QString AssistantController::diagnosticText() const {
-    return m_logLines.join(QLatin1Char('\n'));
+    if (m_logLines.isEmpty()) {
+        return {};
+    }
+    QStringList lines;
+    for (const DiagnosticField& field : diagnosticHeader()) {
+        lines.append(field.label + QStringLiteral("：") + field.value);
+    }
+    lines.append(QString());
+    return (lines + m_logLines).join(QLatin1Char('\n'));
 }
 
 int AssistantController::addObserver(Observer observer) {
@@ -194,7 +213,8 @@ QCoro::Task<> AssistantController::initialize() {
     // Named first: g++ 12 destroys temporaries of a co_await expression twice.
     Body body = [this]() -> QCoro::Task<> {
         setStage(AssistantStage::initializing);
-        co_await m_client->prepare();
+        const QString version = co_await m_client->prepare();
+        m_adbVersion = version.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!m_disposed) {
             appendLog(kPrepared);
             co_await runDetectionPass(true);

@@ -5,8 +5,10 @@
 #include "adb/UsbBus.h"
 #include "core/AssistantState.h"
 #include "core/AssistantTypes.h"
+#include "core/DiagnosticHeader.h"
 
 #include <qcoro/qcorotask.h>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -60,6 +62,9 @@ public:
     const std::optional<ConnectionHint>& connectionHint() const { return m_state.connectionHint; }
     const QStringList& logLines() const { return m_logLines; }
     qint64 logLinesAppended() const { return m_state.logRevision; }
+    // What support needs first (program, PC, adb, phone, app), masked like every log line.
+    QList<DiagnosticField> diagnosticHeader() const;
+    // The header block, an empty line, then the log; empty text while the log is empty.
     QString diagnosticText() const;
 
     // Observers are called synchronously on every change notification; they only read.
@@ -137,6 +142,9 @@ private:
     QCoro::Task<> followChosenPhone(const QList<AdbDevice>& before, qint64 generation);
     // Chooses the stage from the whole listing; a single ready phone is inspected.
     QCoro::Task<> chooseFromListing(qint64 generation);
+    // Before the picker shows: the ready phones named by their properties, read together; a
+    // phone that does not answer keeps its listing's description.
+    QCoro::Task<> describeReadyPhones(qint64 generation);
     QCoro::Task<> inspectSelected(AdbDevice device, qint64 generation);
     void phoneDisconnected();
     // Once adb answered: device events, polled while the tracker is not running.
@@ -187,6 +195,10 @@ private:
     UsbBusScan m_usbScan = scanSystemUsbBus;
     bool m_usbWindowsRungs = kSystemHasWindowsRungs;
     QStringList m_logLines;
+    QString m_adbVersion; // the first line of `adb version`
+    // By serial: a ready phone as listed, and as its properties describe it (read once while
+    // it stays listed so).
+    QHash<QString, std::pair<AdbDevice, AdbDevice>> m_describedPhones;
     std::unique_ptr<QTimer> m_backgroundTimer;
     std::unique_ptr<DeviceTracker> m_tracker;
     bool m_trackerFailureLogged = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace hezhang {
 
@@ -24,6 +25,16 @@ constexpr std::chrono::milliseconds kUsbScanLimit{3000};
 const QString kTrackerUnavailable = QStringLiteral("设备插拔通知暂不可用，改为每 2 秒检测一次");
 const QString kDisconnectedNotice = QStringLiteral("手机已断开连接，请重新连接数据线。");
 const QString kDisconnectedLog = QStringLiteral("手机已断开连接");
+
+// The phone as its properties describe it; as listed when it does not answer in time.
+QCoro::Task<AdbDevice> describedOrListed(AdbClient& client, AdbDevice listed) {
+    try {
+        const AdbDevice described = co_await client.describe(listed);
+        co_return described;
+    } catch (const AdbException&) {
+    }
+    co_return listed;
+}
 
 // A phone (not only an emulator) is listed, in whatever state.
 bool listsPhone(const QList<AdbDevice>& devices) {
@@ -277,7 +288,7 @@ QCoro::Task<> AssistantController::runDetectionPass(bool manual) {
     // The panel shows the hint and the chip the phones: a change must reach them even when
     // the stage stayed.
     if (isCurrent(g) && m_state.stage == stageBefore &&
-        (hintChanged || m_state.logRevision != logBefore || before != listed)) {
+        (hintChanged || m_state.logRevision != logBefore || before != m_state.devices)) {
         notifyObservers();
     }
 }
@@ -307,6 +318,10 @@ QCoro::Task<> AssistantController::chooseFromListing(qint64 generation) {
         m_state.phone.reset();
     }
     if (ready.size() >= 2) {
+        co_await describeReadyPhones(generation);
+        if (!isCurrent(generation)) {
+            co_return;
+        }
         setStage(AssistantStage::chooseDevice);
     } else if (ready.size() == 1) {
         co_await inspectSelected(ready.first(), generation);
@@ -318,6 +333,39 @@ QCoro::Task<> AssistantController::chooseFromListing(qint64 generation) {
         setStage(AssistantStage::unsupportedDeviceState);
     } else {
         setStage(AssistantStage::noDevice);
+    }
+}
+
+QCoro::Task<> AssistantController::describeReadyPhones(qint64 generation) {
+    const auto self = shared_from_this();
+    QHash<QString, std::pair<AdbDevice, AdbDevice>> described;
+    std::vector<std::pair<AdbDevice, QCoro::Task<AdbDevice>>> reads;
+    for (const AdbDevice& listed : std::as_const(m_state.devices)) {
+        if (listed.state != AdbDeviceState::ready) {
+            continue;
+        }
+        const auto known = m_describedPhones.constFind(listed.serial);
+        if (known != m_describedPhones.cend() && known->first == listed) {
+            described.insert(listed.serial, *known);
+        } else {
+            reads.emplace_back(listed, describedOrListed(*m_client, listed)); // starts at once
+        }
+    }
+    // Every read is awaited, also by a pass overtaken meanwhile: none outlives this call.
+    for (auto& [listed, read] : reads) {
+        const AdbDevice device = co_await read;
+        described.insert(listed.serial, {listed, device});
+    }
+    if (!isCurrent(generation)) {
+        co_return;
+    }
+    // Phones no longer listed ready are forgotten: one plugged in again is read again.
+    m_describedPhones = described;
+    for (AdbDevice& device : m_state.devices) {
+        const auto it = described.constFind(device.serial);
+        if (it != described.cend() && it->first == device) {
+            device = it->second;
+        }
     }
 }
 

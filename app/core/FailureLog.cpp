@@ -18,7 +18,7 @@ AssistantFailure failureFor(AssistantErrorCode code, const QString& detail) {
                 QStringLiteral("请重新插拔数据线，保持手机解锁，然后再试一次。"), detail};
     case AssistantErrorCode::adbUnavailable:
         return {code, QStringLiteral("修复工具启动失败"),
-                QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。"), detail};
+                QStringLiteral("请点击“重新检测”。如果仍然失败，请复制诊断日志联系我们。"), detail};
     case AssistantErrorCode::transportLost:
         return {code, QStringLiteral("手机连接已断开"),
                 QStringLiteral("请重新连接数据线并保持手机解锁，然后重新检测。"), detail};
@@ -45,7 +45,7 @@ AssistantFailure failureFor(AssistantErrorCode code, const QString& detail) {
         break;
     }
     return {AssistantErrorCode::unknown, QStringLiteral("暂时无法完成修复"),
-            QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),
+            QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断日志联系我们。"),
             detail};
 }
 

@@ -169,6 +169,19 @@ private Q_SLOTS:
                      .value(QStringLiteral("serial"))
                      .toString(),
                  QStringLiteral("••••r05e"));
+        // The log's header block: this phone has no market name. (The PC's system varies.)
+        QJsonObject header = run.last().value(QStringLiteral("diagnosticHeader")).toObject();
+        QVERIFY(!header.take(QStringLiteral("operatingSystem")).toString().isEmpty());
+        QCOMPARE(header,
+                 (QJsonObject{{QStringLiteral("programVersion"), QStringLiteral("1.0.3+4")},
+                              {QStringLiteral("adbVersion"),
+                               QStringLiteral("Android Debug Bridge version 1.0.41")},
+                              {QStringLiteral("phone"), QStringLiteral("Xiaomi 24129PN74C")},
+                              {QStringLiteral("model"), QStringLiteral("24129PN74C")},
+                              {QStringLiteral("androidVersion"), QStringLiteral("15")},
+                              {QStringLiteral("system"), QStringLiteral("HyperOS 2")},
+                              {QStringLiteral("userId"), QStringLiteral("0")},
+                              {QStringLiteral("appVersion"), QStringLiteral("4.5.3（1250）")}}));
         const QJsonArray devices = run.last().value(QStringLiteral("devices")).toArray();
         QCOMPARE(devices.size(), 1);
         QCOMPARE(devices.at(0).toObject().value(QStringLiteral("serial")).toString(),
@@ -177,6 +190,42 @@ private Q_SLOTS:
         for (const QJsonObject& line : run.lines) {
             QVERIFY(!QJsonDocument(line).toJson().contains("n311r05e"));
         }
+    }
+
+    // Two phones: the picker names each by its market name, its model code beside it; the
+    // log's header knows the program and adb, not yet a phone.
+    void pickerWithMarketNames() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")},
+               Reply::out(QStringLiteral("Android Debug Bridge version 1.0.41\n")));
+        adb.on({QStringLiteral("start-server")}, Reply::out(QString()));
+        FakePhone redmi;
+        redmi.getpropFile = QStringLiteral("getprop/redmi_note14_5g_hyperos2.txt");
+        FakePhone poco;
+        poco.serial = QStringLiteral("a1b2c3d4");
+        poco.getpropFile = QStringLiteral("getprop/poco_x5pro_miui14.txt");
+        redmi.install(adb);
+        poco.install(adb);
+        adb.on(kDevices, Reply::out(devicesOutput({{redmi.serial, QStringLiteral("device")},
+                                                   {poco.serial, QStringLiteral("device")}})));
+
+        const CliRun run = runCli(QString());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+        QCOMPARE(run.last().value(QStringLiteral("stage")).toString(),
+                 QStringLiteral("chooseDevice"));
+        QStringList names;
+        for (const QJsonValue& d : run.last().value(QStringLiteral("devices")).toArray()) {
+            const QJsonObject o = d.toObject();
+            names.append(o.value(QStringLiteral("marketName")).toString() + QLatin1Char('|') +
+                         o.value(QStringLiteral("model")).toString() + QLatin1Char('|') +
+                         o.value(QStringLiteral("displayName")).toString());
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("Redmi Note 14 5G|24094RAD4G|Redmi Note 14 5G"),
+                                     QStringLiteral("POCO X5 Pro 5G|22101320G|POCO X5 Pro 5G")}));
+        const QJsonObject header = run.last().value(QStringLiteral("diagnosticHeader")).toObject();
+        QCOMPARE(header.keys(),
+                 (QStringList{QStringLiteral("adbVersion"), QStringLiteral("operatingSystem"),
+                              QStringLiteral("programVersion")}));
     }
 
     // A phone in its second space (user 10) whose owner already holds the grant: Android

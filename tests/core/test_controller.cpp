@@ -529,7 +529,7 @@ private Q_SLOTS:
             code == Code::adbUnavailable
                 ? AssistantFailure{Code::adbUnavailable, QStringLiteral("修复工具启动失败"),
                                    QStringLiteral(
-                                       "请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。"),
+                                       "请点击“重新检测”。如果仍然失败，请复制诊断日志联系我们。"),
                                    detail}
                 : AssistantFailure{
                       Code::adbServerFailed, QStringLiteral("手机连接被其他软件占用"),

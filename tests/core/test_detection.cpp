@@ -317,6 +317,75 @@ private Q_SLOTS:
                               QStringLiteral("禾账 4.5.3（1250），满足最低要求 4.5.1（1212）")}));
     }
 
+    // Before the picker shows, each ready phone is named by its own properties, all read
+    // together; one that does not answer keeps what the listing said. The names are read once
+    // while the phones stay listed, and a phone listed anew is read again.
+    void pickerNamesThePhones() {
+        Rig r;
+        FakePhone redmi;
+        redmi.serial = QStringLiteral("4e2f8c1a9d3b");
+        redmi.getpropFile = QStringLiteral("getprop/redmi_note14_5g_hyperos2.txt");
+        FakePhone poco;
+        poco.serial = QStringLiteral("5a6b7c8d9e");
+        poco.getpropFile = QStringLiteral("getprop/poco_x5pro_miui14.txt");
+        FakePhone mute;
+        mute.serial = QStringLiteral("0123456789ABCDEF");
+        for (const FakePhone& p : {redmi, poco, mute}) {
+            p.install(r.adb);
+        }
+        const QStringList muteGetprop = mute.shell({QStringLiteral("getprop")});
+        r.adb.on(muteGetprop, Reply::err(QStringLiteral("error: closed\n")));
+        const QString device = QStringLiteral("device");
+        r.list({{redmi.serial, device},
+                {QStringLiteral("10AE8J1YJA000B7"), QStringLiteral("unauthorized")},
+                {poco.serial, device},
+                {mute.serial, device}});
+        runSync(r.c->initialize());
+        QCOMPARE(r.c->stage(), Stage::chooseDevice);
+
+        using Names = QList<std::tuple<QString, QString, QString>>; // name, code after it, rom
+        const auto names = [&r] {
+            Names result;
+            for (const AdbDevice& d : r.c->devices()) {
+                result.append(
+                    {d.displayName(), d.modelCodeAfterName(), d.rom ? d.rom->name : QString()});
+            }
+            return result;
+        };
+        const Names expected{
+            {QStringLiteral("Redmi Note 14 5G"), QStringLiteral("24094RAD4G"),
+             QStringLiteral("HyperOS")},
+            {QStringLiteral("M2012K11AC"), QString(), QString()}, // not ready: as listed
+            {QStringLiteral("POCO X5 Pro 5G"), QStringLiteral("22101320G"), QStringLiteral("MIUI")},
+            {QStringLiteral("M2012K11AC"), QString(), QString()}, // no answer: as listed
+        };
+        QCOMPARE(names(), expected);
+        for (const FakePhone& p : {redmi, poco, mute}) {
+            QCOMPARE(r.adb.countCalls(p.shell({QStringLiteral("getprop")})), 1);
+        }
+        r.forget();
+
+        // Background passes over the same phones read nothing and show nothing new.
+        runSync(r.c->detect(false));
+        QCOMPARE(r.adb.calls(), QList<QStringList>{kDevices});
+        QCOMPARE(r.seen.size(), 2); // busy on, busy off
+        QCOMPARE(names(), expected);
+
+        // The mute phone is unplugged and plugged in again: only it is read again.
+        r.list({{redmi.serial, device}, {poco.serial, device}});
+        runSync(r.c->detect(false));
+        r.list({{redmi.serial, device}, {poco.serial, device}, {mute.serial, device}});
+        r.forget();
+        runSync(r.c->detect(false));
+        QCOMPARE(r.adb.calls(), (QList<QStringList>{kDevices, batched({muteGetprop})}));
+
+        // The user's pick is inspected under the name the picker showed.
+        QCOMPARE(r.c->devices().at(1).serial, poco.serial);
+        runSync(r.c->selectDevice(r.c->devices().at(1)));
+        QCOMPARE(r.c->stage(), Stage::ready);
+        QCOMPARE(r.c->inspection()->device.displayName(), QStringLiteral("POCO X5 Pro 5G"));
+    }
+
     // The listing replaces the phones and drops the inspection, even when it then fails.
     void listingReplacesPhonesAndInspection() {
         Rig r;

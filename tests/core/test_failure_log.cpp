@@ -1,11 +1,13 @@
 // Turning phone-link errors into failures, the two error tests, and the masked,
 // time-stamped diagnostic log.
 #include "ControllerRig.h"
+#include "core/HostSystemPlatform.h"
 
 #include <QTest>
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 
 using namespace hezhang;
 using namespace hezhang::test;
@@ -13,6 +15,8 @@ using namespace std::chrono;
 using Code = AssistantErrorCode;
 
 namespace {
+
+using Setup = std::function<void(Rig&)>;
 
 // A controller whose latest listing holds a long and a short serial, so both are masked.
 void listSerials(Rig& r) {
@@ -49,7 +53,7 @@ const QMap<Code, QPair<QString, QString>> kTexts{
       QStringLiteral("请重新插拔数据线，保持手机解锁，然后再试一次。")}},
     {Code::adbUnavailable,
      {QStringLiteral("修复工具启动失败"),
-      QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。")}},
+      QStringLiteral("请点击“重新检测”。如果仍然失败，请复制诊断日志联系我们。")}},
     {Code::transportLost,
      {QStringLiteral("手机连接已断开"),
       QStringLiteral("请重新连接数据线并保持手机解锁，然后重新检测。")}},
@@ -58,7 +62,7 @@ const QMap<Code, QPair<QString, QString>> kTexts{
       QStringLiteral("请检查 USB 调试授权和手机品牌相关的开发者选项，然后重试。")}},
     {Code::unknown,
      {QStringLiteral("暂时无法完成修复"),
-      QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。")}},
+      QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断日志联系我们。")}},
     {Code::adbServerFailed,
      {QStringLiteral("手机连接被其他软件占用"),
       QStringLiteral("电脑上另一个手机软件正在使用手机连接。请先退出它，然后重新检测。")}},
@@ -82,6 +86,7 @@ const QString kRivalMasked = QStringLiteral("C:\\Users\\***\\AppData\\Local\\Sui
 } // namespace
 
 Q_DECLARE_METATYPE(Context)
+Q_DECLARE_METATYPE(Setup)
 
 class TestFailureLog : public QObject {
     Q_OBJECT
@@ -511,8 +516,98 @@ private Q_SLOTS:
         QCOMPARE(r.c->logLines().size(), 80);
         QCOMPARE(r.c->logLines().first(), QStringLiteral("2026-03-14 09:05:07.123456  line 2"));
         QCOMPARE(r.c->logLines().last(), QStringLiteral("2026-03-14 09:05:07.123456  line 81"));
-        QCOMPARE(r.c->diagnosticText(), r.c->logLines().join(QLatin1Char('\n')));
+        QVERIFY(r.c->diagnosticText().endsWith(QStringLiteral("\n\n") +
+                                               r.c->logLines().join(QLatin1Char('\n'))));
         QVERIFY(!r.c->diagnosticText().endsWith(QLatin1Char('\n')));
+    }
+
+    // The block at the top of the copied log: what is known so far, masked like every line.
+    void diagnosticHeader_data() {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QStringList>("phoneLines"); // after program, PC and adb
+        QTest::addColumn<QString>("adbLine");        // empty: left out
+        const QString adb = QStringLiteral("adb 版本：Android Debug Bridge version 1.0.41");
+        QTest::newRow("nothing known") << Setup([](Rig&) {}) << QStringList() << QString();
+        QTest::newRow("two phones to choose from") << Setup([](Rig& r) {
+            r.list({{QStringLiteral("n311r05e"), QStringLiteral("device")},
+                    {QStringLiteral("a1b2c3d4"), QStringLiteral("device")}});
+            r.start();
+        }) << QStringList() << adb;
+        QTest::newRow("phone listed, its check failed") << Setup([](Rig& r) {
+            FakePhone phone;
+            phone.install(r.adb);
+            r.adb.on(phone.shell({QStringLiteral("getprop")}),
+                     Reply::err(QStringLiteral("/system/bin/sh: getprop: inaccessible\n")));
+            r.listOnly(phone);
+            r.start();
+        }) << QStringList{QStringLiteral("手机：M2012K11AC"), QStringLiteral("型号：M2012K11AC")}
+                                                        << adb;
+        const auto redmi = [](bool installed) {
+            return Setup([installed](Rig& r) {
+                FakePhone phone;
+                phone.getpropFile = QStringLiteral("getprop/redmi_note14_5g_hyperos2.txt");
+                phone.installed = installed;
+                r.startWith(phone);
+            });
+        };
+        const QStringList redmiLines{
+            QStringLiteral("手机：Redmi Note 14 5G"), QStringLiteral("型号：24094RAD4G"),
+            QStringLiteral("Android 版本：15"), QStringLiteral("系统：HyperOS 2"),
+            QStringLiteral("当前用户：0")};
+        QTest::newRow("everything known")
+            << redmi(true) << redmiLines + QStringList{QStringLiteral("禾账版本：4.5.3（1250）")}
+            << adb;
+        QTest::newRow("app not installed")
+            << redmi(false) << redmiLines + QStringList{QStringLiteral("禾账版本：未安装")} << adb;
+        QTest::newRow("a serial and a user folder inside values")
+            << Setup([](Rig& r) {
+                   r.adb.on(kVersion, Reply::out(QStringLiteral(
+                                          "Android Debug Bridge version 1.0.41 /home/zoe/sdk\n"
+                                          "Installed as /home/zoe/sdk/adb\n")));
+                   FakePhone tablet;
+                   tablet.serial = QStringLiteral("GS101200400611");
+                   tablet.install(r.adb);
+                   r.adb.on(tablet.shell({QStringLiteral("getprop")}),
+                            Reply::out(QStringLiteral("[ro.product.manufacturer]: [rockchip]\n"
+                                                      "[ro.product.model]: [GS101200400611]\n"
+                                                      "[ro.build.version.release]: [9]\n")));
+                   r.listOnly(tablet);
+                   r.start();
+               })
+            << QStringList{QStringLiteral("手机：rockchip ••••0611"),
+                           QStringLiteral("型号：••••0611"), QStringLiteral("Android 版本：9"),
+                           QStringLiteral("当前用户：0"), QStringLiteral("禾账版本：4.5.3（1250）")}
+            << QStringLiteral("adb 版本：Android Debug Bridge version 1.0.41 /home/***/sdk");
+    }
+
+    void diagnosticHeader() {
+        QFETCH(Setup, setup);
+        QFETCH(QStringList, phoneLines);
+        QFETCH(QString, adbLine);
+        Rig r;
+        setup(r);
+        QVERIFY(QRegularExpression(QStringLiteral(R"(^\d+\.\d+\.\d+\+\d+$)"))
+                    .match(programVersion())
+                    .hasMatch());
+        QStringList expected{QStringLiteral("程序版本：") + programVersion(),
+                             QStringLiteral("操作系统：") + platform::hostSystemDescription()};
+        if (!adbLine.isEmpty()) {
+            expected.append(adbLine);
+        }
+        expected += phoneLines;
+        QStringList header;
+        for (const DiagnosticField& field : r.c->diagnosticHeader()) {
+            header.append(field.label + QStringLiteral("：") + field.value);
+        }
+        QCOMPARE(header, expected);
+        // The copied text starts with the same block, an empty line after it.
+        const QString text = r.c->diagnosticText();
+        if (!r.c->logLines().isEmpty()) {
+            QVERIFY(text.startsWith(expected.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+                                    r.c->logLines().first()));
+        } else {
+            QCOMPARE(text, QString());
+        }
     }
 
     void timestamps_data() {

@@ -341,7 +341,7 @@ private Q_SLOTS:
         const QString detail = QStringLiteral("撤销结果验证失败，检测状态：已授权");
         const AssistantFailure expected{
             Code::unknown, QStringLiteral("暂时无法完成修复"),
-            QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断信息联系我们。"),
+            QStringLiteral("请重新插拔数据线后再试。如果仍然失败，请复制诊断日志联系我们。"),
             detail};
         QCOMPARE(r.c->failure(), std::optional(expected));
         QCOMPARE(r.c->interruptedStage(), std::optional(Stage::revoking));

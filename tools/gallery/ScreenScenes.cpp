@@ -61,6 +61,15 @@ AdbDevice namedPhone(const QString& serial, const QString& maker, const QString&
     return d;
 }
 
+// A phone as its properties describe it: the name it is sold under, and its model code.
+AdbDevice marketPhone(const QString& serial, const QString& maker, const QString& code,
+                      const QString& marketName, const QString& android,
+                      std::optional<RomInfo> rom) {
+    AdbDevice d = namedPhone(serial, maker, code, android, rom);
+    d.marketName = marketName;
+    return d;
+}
+
 PhoneInspection inspectionOf(const AdbDevice& device, bool installed = true,
                              const QString& version = QStringLiteral("4.5.3"),
                              std::optional<qint64> code = 1250) {
@@ -77,6 +86,16 @@ PhoneInspection inspectionOf(const AdbDevice& device, bool installed = true,
 }
 
 const QString kLog = QStringLiteral(
+    "程序版本：1.0.3+4\n"
+    "操作系统：Windows 11 Version 23H2，内部版本 22631.4317\n"
+    "adb 版本：Android Debug Bridge version 1.0.41\n"
+    "手机：Xiaomi 23049RAD8C\n"
+    "型号：23049RAD8C\n"
+    "Android 版本：14\n"
+    "系统：HyperOS 1\n"
+    "当前用户：0\n"
+    "禾账版本：4.5.3（1250）\n"
+    "\n"
     "2026-12-16 09:41:02.118  助手启动\n"
     "2026-12-16 09:41:02.431  手机连接组件已就绪：Android Debug Bridge version 1.0.41\n"
     "2026-12-16 09:41:04.872  检测到手机 Xiaomi 23049RAD8C（••••CDEF），状态 ready\n"
@@ -322,6 +341,27 @@ QList<Case> cases() {
         },
         QStringLiteral("-market-names"));
     narrowToo();
+    stage(
+        S::chooseDevice,
+        QStringLiteral("chooseDevice: market names read from the phones, each model code muted"),
+        [](ScreenModel& m) {
+            const auto hyperOs = RomInfo{QStringLiteral("HyperOS"), 2};
+            const QString xiaomi = QStringLiteral("Xiaomi");
+            m.devices = {
+                marketPhone(QStringLiteral("4e2f8c1a9d3bA1B2"), xiaomi,
+                            QStringLiteral("24094RAD4G"), QStringLiteral("Redmi Note 14 5G"),
+                            QStringLiteral("15"), hyperOs),
+                marketPhone(QStringLiteral("5a6b7c8d9e"), xiaomi, QStringLiteral("22101320G"),
+                            QStringLiteral("POCO X5 Pro 5G"), QStringLiteral("12"),
+                            RomInfo{QStringLiteral("MIUI"), 14}),
+                marketPhone(QStringLiteral("77aa88bb"), xiaomi, QStringLiteral("23043RP34G"),
+                            QStringLiteral("Xiaomi Pad 6"), QStringLiteral("14"), hyperOs),
+                marketPhone(QStringLiteral("HNV10X0123"), QStringLiteral("HUAWEI"),
+                            QStringLiteral("BKL-L09"), QStringLiteral("Honor View 10"),
+                            QStringLiteral("8.0.0"), std::nullopt)};
+        },
+        QStringLiteral("-market-names-read"));
+    narrowToo();
     stage(S::checkingPhone, QStringLiteral("checkingPhone"));
     stage(S::appMissing, QStringLiteral("appMissing"));
     stage(
@@ -396,7 +436,7 @@ QList<Case> cases() {
             m.failure = AssistantFailure{
                 AssistantErrorCode::adbUnavailable,
                 QStringLiteral("修复工具启动失败"),
-                QStringLiteral("请重新打开本软件。如果仍然失败，请复制诊断信息联系我们。"),
+                QStringLiteral("请点击“重新检测”。如果仍然失败，请复制诊断日志联系我们。"),
                 {}};
             m.diagnosticText.clear();
         },

@@ -195,11 +195,11 @@ QCoro::Task<> AdbToolchain::verify() {
 
 QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,
                                                     std::chrono::milliseconds timeout,
-                                                    ChildStreams streams) {
+                                                    ChildStreams streams, const void* owner) {
     const QString program = executable();
     const QString dir = program.left(program.lastIndexOf(separator()));
-    co_return co_await runProcess(program, std::move(arguments), timeout, dir, this,
-                                  std::move(streams));
+    co_return co_await runProcess(program, std::move(arguments), timeout, dir,
+                                  owner != nullptr ? owner : this, std::move(streams));
 }
 
 } // namespace hezhang

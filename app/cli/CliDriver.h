@@ -38,6 +38,7 @@ private:
     QCoro::Task<> run();
     QCoro::Task<> waitUntilIdle();
     QCoro::Task<> execute(const QString& line);
+    QCoro::Task<> wirelessQr();
     void emitLine(const QJsonObject& object);
     void quitNow();
 
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<Wakeup> m_idle;
     bool m_inputEnded = false;
     bool m_quitting = false;
+    bool m_executing = false; // a command's step runs
 };
 
 } // namespace hezhang

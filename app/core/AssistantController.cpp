@@ -196,6 +196,7 @@ QCoro::Task<> AssistantController::initialize() {
         setStage(AssistantStage::initializing);
         co_await m_client->prepare();
         if (!m_disposed) {
+            m_state.wirelessAvailable = m_client->supportsWirelessPairing();
             appendLog(kPrepared);
             co_await runDetectionPass(true);
         }

@@ -1,13 +1,17 @@
 #include "adb/AdbClient.h"
 
+#include "adb/AdbLogging.h"
+#include "adb/ChildProcesses.h"
 #include "adb/DeviceParsing.h"
 #include "adb/InspectionParsing.h"
 #include "adb/ParsingText.h"
 #include "adb/PortHolder.h"
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <utility>
 
 namespace hezhang {
 
@@ -186,6 +190,8 @@ const AdbCommandResult& ShellAnswer::checked(ShellBatch::Handle command) const {
 AdbClient::AdbClient(std::unique_ptr<AdbToolchain> toolchain) : m_toolchain(std::move(toolchain)) {}
 
 void AdbClient::dispose() {
+    disconnectWirelessPhones();
+    cancelWirelessCalls();
     m_toolchain->endChildren();
     if (!std::exchange(m_startedServer, false)) {
         return;
@@ -304,6 +310,7 @@ QCoro::Task<QString> AdbClient::prepare() {
     const QStringList startServer{QStringLiteral("start-server")};
     const AdbCommandResult started = co_await run(startServer, kStartServerTimeout);
     m_startedServer = m_startedServer || startedDaemon(started);
+    m_toolVersion = parseAdbToolVersion(v.standardOutput);
     co_return v.standardOutput.trimmed();
 }
 
@@ -401,6 +408,99 @@ QCoro::Task<PermissionStatus> AdbClient::revokePermission(QString serial, qint64
         status = permissionFrom(again, forAll.readBack, userId);
     }
     co_return status;
+}
+
+QCoro::Task<AdbCommandResult> AdbClient::executeWireless(QStringList arguments,
+                                                         std::chrono::milliseconds timeout,
+                                                         ChildStreams streams) {
+    AdbCommandResult r;
+    try {
+        r = co_await m_toolchain->execute(std::move(arguments), timeout, std::move(streams),
+                                          &m_wirelessCalls);
+    } catch (const std::exception& e) {
+        throw AdbException(errorKind(e), kStartFailed + errorText(e));
+    }
+    co_return r;
+}
+
+QCoro::Task<bool> AdbClient::mdnsCheck() {
+    const QStringList arguments{QStringLiteral("mdns"), QStringLiteral("check")};
+    const AdbCommandResult r = co_await executeWireless(arguments, kMdnsTimeout);
+    if (r.timedOut) {
+        throw AdbException::timeout(kTimedOut, r, kMdnsTimeout);
+    }
+    co_return mdnsDiscoveryWorks(requireSuccess(r).standardOutput);
+}
+
+QCoro::Task<QList<MdnsService>> AdbClient::mdnsServices() {
+    const QStringList arguments{QStringLiteral("mdns"), QStringLiteral("services")};
+    const AdbCommandResult r = co_await executeWireless(arguments, kMdnsTimeout);
+    if (r.timedOut) {
+        throw AdbException::timeout(kTimedOut, r, kMdnsTimeout);
+    }
+    co_return parseMdnsServices(requireSuccess(r).standardOutput);
+}
+
+QCoro::Task<PairOutcome> AdbClient::pair(PairingEndpoint endpoint, QString secret,
+                                         std::chrono::milliseconds timeout) {
+    // Without the code on its command line adb asks for it and reads one line.
+    ChildStreams streams;
+    streams.input = (secret + QLatin1Char('\n')).toUtf8();
+    const QStringList arguments{QStringLiteral("pair"), endpoint.text()};
+    const AdbCommandResult r = co_await executeWireless(arguments, timeout, std::move(streams));
+    co_return readPairOutcome(r.exitCode, r.timedOut, r.standardOutput, r.standardError);
+}
+
+QCoro::Task<bool> AdbClient::connect(PairingEndpoint endpoint, QString* output) {
+    const QString serial = endpoint.text();
+    const QStringList arguments{QStringLiteral("connect"), serial};
+    const AdbCommandResult r = co_await executeWireless(arguments, kConnectTimeout);
+    if (r.timedOut) {
+        throw AdbException::timeout(kTimedOut, r, kConnectTimeout);
+    }
+    if (output != nullptr) {
+        *output = r.combinedOutput();
+    }
+    // adb exits 0 even when it could not connect: its words decide.
+    const bool connected = r.exitCode == 0 && readConnected(r.standardOutput);
+    if (connected) {
+        noteWirelessPhone(serial);
+    }
+    co_return connected;
+}
+
+QCoro::Task<> AdbClient::restartServerQuietly() {
+    const QStringList startServer{QStringLiteral("start-server")};
+    try {
+        co_await executeWireless(startServer, kStartServerTimeout);
+    } catch (const AdbException&) {
+        // The next listing says what is wrong, if anything is.
+    }
+}
+
+void AdbClient::cancelWirelessCalls() {
+    children::endAll(&m_wirelessCalls);
+}
+
+void AdbClient::noteWirelessPhone(const QString& serial) {
+    if (!m_wirelessPhones.contains(serial)) {
+        m_wirelessPhones.append(serial);
+    }
+}
+
+void AdbClient::disconnectWirelessPhones() {
+    const QStringList phones = std::exchange(m_wirelessPhones, {});
+    if (phones.isEmpty() || !m_toolchain->isLocated()) {
+        return;
+    }
+    const QDeadlineTimer deadline(kWirelessDisconnectLimit);
+    for (const QString& serial : phones) {
+        if (deadline.hasExpired()) {
+            break;
+        }
+        m_toolchain->runToEnd({QStringLiteral("disconnect"), serial},
+                              std::chrono::milliseconds(deadline.remainingTime()));
+    }
 }
 
 } // namespace hezhang

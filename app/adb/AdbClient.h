@@ -3,7 +3,9 @@
 #include "adb/AdbCommand.h"
 #include "adb/AdbDevice.h"
 #include "adb/AdbToolchain.h"
+#include "adb/MdnsParsing.h"
 #include "adb/PhoneInspection.h"
+#include "adb/WirelessPairing.h"
 
 #include <qcoro/qcorotask.h>
 #include <QHash>
@@ -72,9 +74,10 @@ public:
 
     AdbToolchain& toolchain() { return *m_toolchain; }
 
-    // Ends and reaps the adb processes still running for this client; what they were
-    // awaited for then finishes as a failed run. Then ends adb's server if this client started
-    // it (bounded): left running, it would keep the program's folder in use.
+    // Disconnects the wireless phones this client connected, then ends and reaps the adb
+    // processes still running for this client; what they were awaited for then finishes as a
+    // failed run. Then ends adb's server if this client started it (bounded): left running, it
+    // would keep the program's folder in use.
     void dispose();
 
     // One adb command of its own (not the phone's shell); a non-zero exit raises its output.
@@ -108,6 +111,34 @@ public:
     QCoro::Task<PermissionStatus> grantPermission(QString serial, qint64 userId);
     QCoro::Task<PermissionStatus> revokePermission(QString serial, qint64 userId);
 
+    // Wireless debugging. Each call is bounded, and cancelWirelessCalls() ends the ones still
+    // running (they then finish as failed runs). Only checked addresses reach the command
+    // line; the pairing secret goes to `adb pair`'s standard input.
+
+    // The version `prepare` read; none before it ran or when adb did not say.
+    std::optional<AdbToolVersion> toolVersion() const { return m_toolVersion; }
+    bool supportsWirelessPairing() const { return hezhang::supportsWirelessPairing(m_toolVersion); }
+    // `mdns check`: whether discovery works. Throws like run().
+    QCoro::Task<bool> mdnsCheck();
+    // `mdns services`. Throws like run().
+    QCoro::Task<QList<MdnsService>> mdnsServices();
+    // `pair <endpoint>` with the code (or the QR code's password) on standard input. Never
+    // throws for adb's answer: a time-out is an outcome; a start failure throws.
+    QCoro::Task<PairOutcome> pair(PairingEndpoint endpoint, QString secret,
+                                  std::chrono::milliseconds timeout = kPairTimeout);
+    // `connect <endpoint>`: whether adb connected; a phone it connected is recorded for
+    // disconnectWirelessPhones(). `output` gets adb's words. Throws like run().
+    QCoro::Task<bool> connect(PairingEndpoint endpoint, QString* output = nullptr);
+    // After a failed pairing adb 34 may have lost its server: started again, errors ignored.
+    QCoro::Task<> restartServerQuietly();
+    void cancelWirelessCalls();
+    // A wireless phone that appeared after this client paired it counts as connected by us.
+    void noteWirelessPhone(const QString& serial);
+    const QStringList& wirelessPhones() const { return m_wirelessPhones; }
+    // `adb disconnect` for each recorded phone, synchronously and at most
+    // kWirelessDisconnectLimit in all: for the way out, where no event loop runs any more.
+    void disconnectWirelessPhones();
+
 private:
     struct ShellRun {
         AdbCommandResult whole;
@@ -122,10 +153,18 @@ private:
     QCoro::Task<ShellRun> runShell(QString serial, QList<QStringList> commands,
                                    std::chrono::milliseconds timeout);
 
+    // One wireless call, tagged so that cancelWirelessCalls() ends it alone.
+    QCoro::Task<AdbCommandResult> executeWireless(QStringList arguments,
+                                                  std::chrono::milliseconds timeout,
+                                                  ChildStreams streams = {});
+
     std::unique_ptr<AdbToolchain> m_toolchain;
     bool m_listingStartedServer = false;
     bool m_startedServer = false;
     InFlight m_probing;
+    std::optional<AdbToolVersion> m_toolVersion;
+    QStringList m_wirelessPhones;
+    char m_wirelessCalls = 0;          // its address tags the wireless children
     QHash<QString, qint64> m_lastUser; // by serial: the user id the phone answered last
 };
 

@@ -24,6 +24,13 @@ inline constexpr std::chrono::milliseconds kServerStopLimit = 3s;
 // Several commands in one shell call: the limit of the slowest (the package dump); the
 // others answer in a fraction of a second.
 inline constexpr std::chrono::milliseconds kBatchCommandTimeout = kLongCommandTimeout;
+// Wireless debugging: a discovery call answers from the server's memory; a pairing over Wi-Fi
+// takes a few seconds, and adb's own `pair` and `connect` would wait far longer.
+inline constexpr std::chrono::milliseconds kMdnsTimeout = 3s;
+inline constexpr std::chrono::milliseconds kPairTimeout = 15s;
+inline constexpr std::chrono::milliseconds kConnectTimeout = 12s;
+// At exit, all the `adb disconnect` calls together.
+inline constexpr std::chrono::milliseconds kWirelessDisconnectLimit = 3s;
 
 // One finished or abandoned adb run. (The output fields cannot be called stdout/stderr:
 // those are macros of the C library.)

@@ -10,8 +10,9 @@ namespace hezhang {
 // about children left behind. It never holds a whole serial or a PC user name.
 Q_DECLARE_LOGGING_CATEGORY(lcAdb)
 
-// The command as the trace shows it: the value after "-s" masked like a serial on screen,
-// user folders masked like the diagnostic log's.
+// The command as the trace shows it: the value after "-s" and the address after `pair`,
+// `connect` and `disconnect` masked like a serial on screen, user folders masked like the
+// diagnostic log's.
 QString tracedCommand(const QString& program, const QStringList& arguments);
 
 } // namespace hezhang

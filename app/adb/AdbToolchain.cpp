@@ -1,5 +1,6 @@
 #include "adb/AdbToolchain.h"
 
+#include "adb/AdbLogging.h"
 #include "adb/AdbProcess.h"
 #include "adb/AdbToolchainPlatform.h"
 #include "adb/ChildProcesses.h"
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -203,11 +205,11 @@ QCoro::Task<> AdbToolchain::verify() {
 
 QCoro::Task<AdbCommandResult> AdbToolchain::execute(QStringList arguments,
                                                     std::chrono::milliseconds timeout,
-                                                    ChildStreams streams) {
+                                                    ChildStreams streams, const void* owner) {
     const QString program = executable();
     const QString dir = program.left(program.lastIndexOf(separator()));
-    co_return co_await runProcess(program, std::move(arguments), timeout, dir, this,
-                                  std::move(streams));
+    co_return co_await runProcess(program, std::move(arguments), timeout, dir,
+                                  owner != nullptr ? owner : this, std::move(streams));
 }
 
 AdbCommandResult AdbToolchain::runToEnd(QStringList arguments, std::chrono::milliseconds limit) {
@@ -219,28 +221,34 @@ AdbCommandResult AdbToolchain::runToEnd(QStringList arguments, std::chrono::mill
     } catch (const std::exception&) {
         return result;
     }
+    QElapsedTimer clock;
+    clock.start();
     QProcess process;
     process.setProgram(program);
     process.setArguments(std::move(arguments));
     process.setWorkingDirectory(program.left(program.lastIndexOf(separator())));
+    process.setStandardInputFile(QProcess::nullDevice());
     children::prepare(process);
     const QDeadlineTimer deadline(limit);
-    process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(int(deadline.remainingTime()))) {
-        return result;
-    }
-    process.closeWriteChannel();
-    if (!process.waitForFinished(int(deadline.remainingTime()))) {
+    process.start();
+    QString outcome;
+    if (!process.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        outcome = QStringLiteral("not started");
+    } else if (!process.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())))) {
         children::signal(process, true);
         process.waitForFinished(int(kTerminationGrace.count()));
         result.timedOut = true;
-        return result;
+        outcome = QStringLiteral("timed out, killed");
+    } else {
+        if (process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+        }
+        result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+        result.standardError = QString::fromUtf8(process.readAllStandardError());
+        outcome = QStringLiteral("exit ") + QString::number(result.exitCode);
     }
-    if (process.exitStatus() == QProcess::NormalExit) {
-        result.exitCode = process.exitCode();
-    }
-    result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
-    result.standardError = QString::fromUtf8(process.readAllStandardError());
+    qCDebug(lcAdb).noquote() << tracedCommand(program, process.arguments()) << QStringLiteral("→")
+                             << outcome << clock.elapsed() << "ms";
     return result;
 }
 

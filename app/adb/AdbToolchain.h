@@ -54,9 +54,11 @@ public:
     bool isOwnProgram(const QString& program) const;
 
     QCoro::Task<> verify();
+    // `owner` tags the child for children::endAll (this toolchain when null); endChildren()
+    // ends only this toolchain's own.
     QCoro::Task<AdbCommandResult>
     execute(QStringList arguments, std::chrono::milliseconds timeout = kDefaultCommandTimeout,
-            ChildStreams streams = {});
+            ChildStreams streams = {}, const void* owner = nullptr);
 
     // Runs adb to its end on the calling thread, for the last words at exit when no event loop
     // turns any more. A run still going after `limit` is killed and reported as timed out; a

@@ -305,6 +305,17 @@ PairOutcome readPairOutcome(int exitCode, bool timedOut, const QString& standard
     return {PairOutcomeKind::other, {}, detail};
 }
 
+bool readConnected(const QString& output) {
+    for (const QString& line : parsing::splitLines(parsing::trustedText(output))) {
+        const QString words = line.trimmed();
+        if (words.startsWith(QLatin1String("connected to ")) ||
+            words.startsWith(QLatin1String("already connected to "))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isWirelessSerial(const QString& serial) {
     QString name = serial;
     if (name.endsWith(QLatin1Char('.'))) {

@@ -64,6 +64,11 @@ struct PairOutcome {
 PairOutcome readPairOutcome(int exitCode, bool timedOut, const QString& standardOutput,
                             const QString& standardError);
 
+// Whether `adb connect` connected (it exits 0 either way): a line "connected to <serial>" or
+// "already connected to <serial>". Anything else ("failed to connect to …", "failed to
+// authenticate to …", "cannot connect to …") is no connection.
+bool readConnected(const QString& output);
+
 // Whether a serial from `adb devices` names a phone connected over the network: the
 // discovered form "adb-<id>-<suffix>._adb-tls-connect._tcp" (a trailing dot allowed; the
 // instance may hold spaces) or "<ip>:<port>" / "[ipv6]:<port>".

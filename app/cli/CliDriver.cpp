@@ -17,6 +17,9 @@ namespace {
 // An unknown line is echoed back only this far; a script may send anything.
 constexpr qsizetype kMaxEchoedLength = 200;
 
+const QString kWirelessUnavailable =
+    QStringLiteral("wireless debugging needs adb 30 or later; the bundled adb is older");
+
 QString echoed(const QString& line) {
     if (line.size() <= kMaxEchoedLength) {
         return line;
@@ -144,6 +147,22 @@ QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
                        {QStringLiteral("holder"), holder}};
 }
 
+QJsonValue wirelessJson(const std::optional<WirelessSession>& w) {
+    if (!w) {
+        return QJsonValue::Null;
+    }
+    // The QR code's payload holds its password: only the answer to `wirelessQr` shows it.
+    return QJsonObject{
+        {QStringLiteral("mode"), wirelessModeName(w->mode)},
+        {QStringLiteral("status"), wirelessStatusName(w->status)},
+        {QStringLiteral("discoveryWorks"),
+         w->discoveryWorks ? QJsonValue(*w->discoveryWorks) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("message"), w->message},
+        {QStringLiteral("nextStep"),
+         w->nextStep.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(w->nextStep)},
+        {QStringLiteral("failed"), w->failed}};
+}
+
 } // namespace
 
 CliDriver::CliDriver(std::shared_ptr<AssistantController> controller, std::FILE* out)
@@ -202,6 +221,8 @@ QJsonObject CliDriver::snapshot() {
                                                  ? QJsonValue(stageName(*state.interruptedStage))
                                                  : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("diagnosticHeader"), header},
+        {QStringLiteral("wirelessAvailable"), state.wirelessAvailable},
+        {QStringLiteral("wireless"), wirelessJson(state.wireless)},
         {QStringLiteral("log"), log},
     };
 }
@@ -219,7 +240,8 @@ void CliDriver::start() {
 void CliDriver::enqueue(const QString& line) {
     // "quit" on its own while a step runs ends that step at once, as closing the window
     // would; in a script it waits its turn like every other line.
-    if (line.trimmed() == QLatin1String("quit") && m_pending.isEmpty() && m_controller->busy()) {
+    if (line.trimmed() == QLatin1String("quit") && m_pending.isEmpty() &&
+        (m_controller->busy() || m_executing)) {
         quitNow();
         return;
     }
@@ -270,10 +292,26 @@ QCoro::Task<> CliDriver::run() {
             co_return;
         }
         co_await waitUntilIdle();
+        m_executing = true;
         co_await execute(line);
+        m_executing = false;
     }
     co_await waitUntilIdle();
     quitNow();
+}
+
+QCoro::Task<> CliDriver::wirelessQr() {
+    if (!m_controller->state().wirelessAvailable) {
+        emitLine({{QStringLiteral("error"), kWirelessUnavailable}});
+        co_return;
+    }
+    co_await m_controller->openWireless(WirelessMode::qr);
+    const std::optional<WirelessSession>& session = m_controller->state().wireless;
+    // What the screen shows: the code only while the phone can be found by it.
+    const bool shown = session && session->status == WirelessStatus::waitingForScan;
+    emitLine({{QStringLiteral("answer"), QStringLiteral("wirelessQr")},
+              {QStringLiteral("payload"),
+               shown ? QJsonValue(session->qrPayload) : QJsonValue(QJsonValue::Null)}});
 }
 
 QCoro::Task<> CliDriver::execute(const QString& line) {
@@ -298,6 +336,28 @@ QCoro::Task<> CliDriver::execute(const QString& line) {
             co_return;
         }
         co_await m_controller->selectDevice(devices.at(*index));
+    } else if (command == QLatin1String("wirelessQr") && words.size() == 1) {
+        co_await wirelessQr();
+    } else if (command == QLatin1String("wirelessPair")) {
+        // The line holds a pairing code: it is never echoed, not even when malformed.
+        if (words.size() != 3) {
+            emitLine({{QStringLiteral("error"),
+                       QStringLiteral("wirelessPair takes an address and a code")}});
+            co_return;
+        }
+        if (!m_controller->state().wirelessAvailable) {
+            emitLine({{QStringLiteral("error"), kWirelessUnavailable}});
+            co_return;
+        }
+        co_await m_controller->pairWireless(words.at(1), words.at(2));
+    } else if (command == QLatin1String("wirelessConnect") && words.size() == 2) {
+        if (!m_controller->state().wireless) {
+            emitLine({{QStringLiteral("error"), QStringLiteral("no wireless session is open")}});
+            co_return;
+        }
+        co_await m_controller->connectWireless(words.at(1));
+    } else if (command == QLatin1String("wirelessClose") && words.size() == 1) {
+        m_controller->closeWireless();
     } else {
         emitLine({{QStringLiteral("error"), QStringLiteral("unknown command: ") + echoed(line)}});
     }

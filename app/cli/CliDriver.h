@@ -42,6 +42,7 @@ private:
     QCoro::Task<> run();
     QCoro::Task<> waitUntilIdle();
     QCoro::Task<> execute(const QString& line);
+    QCoro::Task<> wirelessQr();
     void emitLine(const QJsonObject& object);
 
     std::shared_ptr<AssistantController> m_controller;
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<Wakeup> m_idle;
     bool m_inputEnded = false;
     bool m_quitting = false;
+    bool m_executing = false; // a command's step runs
 };
 
 } // namespace hezhang

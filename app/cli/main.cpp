@@ -1,6 +1,7 @@
 // hezhang_cli: the assistant's controller without a screen, for support staff, scripts and
 // end-to-end tests. Change notifications go to standard output as JSON lines; commands
-// (initialize, detect, select N, repair, revoke, quit) come from standard input.
+// (initialize, detect, select N, repair, revoke, wirelessQr, wirelessPair ADDRESS CODE,
+// wirelessConnect ADDRESS, wirelessClose, quit) come from standard input.
 #include "cli/CliDriver.h"
 #include "QuitSignals.h"
 

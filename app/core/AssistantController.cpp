@@ -216,6 +216,7 @@ QCoro::Task<> AssistantController::initialize() {
         const QString version = co_await m_client->prepare();
         m_adbVersion = version.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!m_disposed) {
+            m_state.wirelessAvailable = m_client->supportsWirelessPairing();
             appendLog(kPrepared);
             co_await runDetectionPass(true);
         }

@@ -2,6 +2,7 @@
 
 #include "adb/AdbClient.h"
 #include "adb/DeviceTracker.h"
+#include "adb/QrPairing.h"
 #include "adb/UsbBus.h"
 #include "core/AssistantState.h"
 #include "core/AssistantTypes.h"
@@ -81,6 +82,28 @@ public:
     QCoro::Task<> startRepair();
     QCoro::Task<> revoke();
     void dispose();
+
+    // Wireless debugging, beside the operations: the sheet's session never holds `busy`, so
+    // the phone stays watched meanwhile. Opening (only where wireless is available) draws a
+    // new QR code and asks whether discovery works; in the QR way discovery then polls about
+    // once a second for the phone that scanned it, and pairs. Pairing by code checks what was
+    // typed first. After pairing the phone is awaited, looked up by discovery and connected,
+    // or its address is asked for; once connected the session closes and a detection runs.
+    // Closing ends discovery and any adb call of the session.
+    QCoro::Task<> openWireless(WirelessMode mode = WirelessMode::qr);
+    void setWirelessMode(WirelessMode mode);
+    // Opens the code way first when no session is open.
+    QCoro::Task<> pairWireless(QString typedEndpoint, QString typedCode);
+    // The phone's own address from its 无线调试 page, when discovery could not tell it.
+    QCoro::Task<> connectWireless(QString typedEndpoint);
+    void closeWireless();
+    struct WirelessTimings {
+        std::chrono::milliseconds discoveryPoll{1000};
+        std::chrono::milliseconds appearLimit{5000};
+        std::chrono::milliseconds appearPoll{500};
+        std::chrono::milliseconds pairLimit = kPairTimeout;
+    };
+    void setWirelessTimings(WirelessTimings timings) { m_wirelessTimings = timings; }
 
     // Failure classification and the diagnostic log.
     AssistantFailure classifyFailure(const AdbException& e, bool startup = false,
@@ -184,6 +207,24 @@ private:
     // "HH:MM:SS 已重新检测，…" for a re-check that ended in `stage`, where it started.
     std::optional<QString> recheckCaptionFor(AssistantStage stage) const;
 
+    bool isWirelessCurrent(qint64 session) const {
+        return !m_disposed && m_wirelessSession == session && m_state.wireless.has_value();
+    }
+    // Sets the session's status line (`failed` false) and notifies.
+    void setWirelessStatus(WirelessStatus status, const QString& message,
+                           const QString& nextStep = QString(), bool failed = false);
+    // The status a session rests in when nothing runs: waiting for a scan or for the code.
+    void restWireless(WirelessMode mode);
+    void startDiscovery(qint64 session);
+    QCoro::Task<> discoveryLoop(qint64 session);
+    QCoro::Task<> pairAndConnect(qint64 session, PairingEndpoint endpoint, QString secret);
+    QCoro::Task<> pairingFailed(qint64 session, PairingEndpoint endpoint, PairOutcome outcome);
+    QCoro::Task<std::optional<QString>> awaitWirelessPhone(qint64 session, QString guid,
+                                                           QList<AdbDevice> before);
+    QCoro::Task<> connectTo(qint64 session, PairingEndpoint endpoint);
+    QCoro::Task<> wirelessConnected(QString serial);
+    QString withoutSecret(QString text) const;
+
     std::unique_ptr<AdbClient> m_client;
     AssistantState m_state;
     bool m_disposed = false;
@@ -212,6 +253,11 @@ private:
     Clock m_clock;
     PortHolderFinder m_portHolderFinder;
     std::vector<std::chrono::system_clock::time_point> m_serverRestarts;
+    qint64 m_wirelessSession = 0;
+    qint64 m_discoverySession = 0; // the session whose discovery loop runs, 0 for none
+    QrPairing m_qr;
+    QString m_typedCode; // only to keep it out of every text; cleared with the session
+    WirelessTimings m_wirelessTimings;
 };
 
 } // namespace hezhang

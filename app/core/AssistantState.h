@@ -18,6 +18,42 @@ enum class Operation { none, startup, detection, backgroundDetection, selection,
 
 QString operationName(Operation operation); // "none", "backgroundDetection", ...
 
+// The two ways of pairing over Wi-Fi: the phone scans the computer's QR code, or the user types
+// the address and six-digit code the phone shows.
+enum class WirelessMode { qr, code };
+
+// Where an open wireless session stands.
+enum class WirelessStatus {
+    checking,          // asking adb whether discovery works
+    waitingForScan,    // QR code: discovery polls for the phone that scanned it
+    qrUnavailable,     // QR code: this adb discovers nothing, the code way remains
+    waitingForCode,    // the code way: waiting for the address and the code
+    pairing,           // adb pair runs
+    connecting,        // paired: waiting for the phone, then adb connect
+    waitingForAddress, // paired, but the phone's connect address is not known: ask for it
+};
+
+QString wirelessModeName(WirelessMode mode);       // "qr", "code"
+QString wirelessStatusName(WirelessStatus status); // "waitingForScan", ...
+
+// The wireless sheet while it is open. It closes by itself once the phone is connected.
+struct WirelessSession {
+    WirelessMode mode = WirelessMode::qr;
+    WirelessStatus status = WirelessStatus::checking;
+    // What the QR code shows (its password included); empty in the code way. New for every
+    // opening and after a failed pairing. Only the sheet and the console's `wirelessQr` show it.
+    QString qrPayload;
+    // Whether adb discovers phones (`mdns check`); none until it answered.
+    std::optional<bool> discoveryWorks;
+    // The live status line, or what went wrong, and what to do next (may be empty).
+    QString message;
+    QString nextStep;
+    // The message says that something failed.
+    bool failed = false;
+
+    friend bool operator==(const WirelessSession&, const WirelessSession&) = default;
+};
+
 // Everything the controller shows, as one value: the screen and the console driver read this
 // and nothing else, so they cannot disagree.
 struct AssistantState {
@@ -44,6 +80,9 @@ struct AssistantState {
     std::optional<QString> recheckCaption;
     // How many log lines were ever appended: a reader picks up only the new ones.
     qint64 logRevision = 0;
+    // The bundled adb can pair over Wi-Fi (30 or later); known once start-up prepared it.
+    bool wirelessAvailable = false;
+    std::optional<WirelessSession> wireless;
 
     // A background pass does not count as busy for the screen's controls.
     bool busyForUser() const { return busy && operation != Operation::backgroundDetection; }

@@ -131,6 +131,35 @@ const std::array<BrandGuide, 7>& brandGuides() {
     return guides;
 }
 
+QStringList wirelessDebuggingSteps(PhoneBrand brand) {
+    QString path;
+    switch (brand) {
+    case PhoneBrand::xiaomi:
+        path = QStringLiteral("设置 → 更多设置 → 开发者选项 → 无线调试");
+        break;
+    case PhoneBrand::oppo:
+        path = QStringLiteral("设置 → 系统设置（或其他设置）→ 开发者选项 → 无线调试");
+        break;
+    case PhoneBrand::vivo:
+        path = QStringLiteral("设置 → 系统管理 → 开发者选项 → 无线调试");
+        break;
+    case PhoneBrand::huawei:
+    case PhoneBrand::honor:
+        path = QStringLiteral("设置 → 系统和更新 → 开发人员选项 → 无线调试");
+        break;
+    case PhoneBrand::samsung:
+    case PhoneBrand::other:
+        path = QStringLiteral("设置 → 开发者选项 → 无线调试");
+        break;
+    }
+    return {
+        QStringLiteral("没有数据线或驱动时可用，需要 Android 11 及以上。"),
+        QStringLiteral("手机和电脑连接同一个 Wi-Fi。"),
+        QStringLiteral("进入“") + path + QStringLiteral("”，打开“无线调试”。"),
+        QStringLiteral("在助手中点“改用无线连接”，按步骤扫码或输入配对码。"),
+    };
+}
+
 const BrandGuide& guideFor(PhoneBrand brand) {
     for (const BrandGuide& guide : brandGuides()) {
         if (guide.brand == brand) {

@@ -27,4 +27,8 @@ const std::array<BrandGuide, 7>& brandGuides();
 // The guide of the given brand; every brand has one.
 const BrandGuide& guideFor(PhoneBrand brand);
 
+// Where the brand keeps "无线调试" (Android 11 and later), as steps; the generic path is
+// 设置 → 开发者选项 → 无线调试.
+QStringList wirelessDebuggingSteps(PhoneBrand brand);
+
 } // namespace hezhang

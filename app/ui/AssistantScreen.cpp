@@ -3,6 +3,7 @@
 #include "core/AssistantController.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenView.h"
+#include "ui/WirelessSheet.h"
 
 #include <QVBoxLayout>
 
@@ -47,6 +48,9 @@ AssistantScreen::AssistantScreen(std::shared_ptr<AssistantController> controller
     };
     commands.openTutorial = [this, shared] {
         openTutorialSheet(this, shared);
+    };
+    commands.openWireless = [this, shared] {
+        openWirelessSheet(this, shared);
     };
     commands.openDiagnosticLog = [this, shared] {
         openDiagnosticLog(this, shared);

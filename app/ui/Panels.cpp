@@ -1,5 +1,6 @@
 #include "ui/Panels.h"
 
+#include "adb/WirelessPairing.h"
 #include "design/Badges.h"
 #include "design/CommandLine.h"
 #include "design/ExpandableSection.h"
@@ -33,6 +34,8 @@ const QString kRecheck = QStringLiteral("重新检测");
 const QString kOpenTutorial = QStringLiteral("打开连接教程");
 const QString kOtherPhone = QStringLiteral("检测其他手机");
 const QString kViewTutorial = QStringLiteral("查看教程");
+const QString kWirelessEntry = QStringLiteral("改用无线连接（Android 11 及以上）");
+const QString kUseWireless = QStringLiteral("改用无线连接");
 
 // ---- busy ----------------------------------------------------------------------------------
 
@@ -110,6 +113,12 @@ public:
             if (i == 1) {
                 row->setTrailing(tutorialLink());
             }
+            if (i == 0) {
+                // Without a data cable (or a driver) the phone can still come over Wi-Fi.
+                m_cableWireless = new LinkButton(kUseWireless);
+                m_cableWireless->setOnTap([this] { openWireless(); });
+                row->setTrailing(m_cableWireless);
+            }
             card->addChild(row);
         }
         m_steps = card;
@@ -138,9 +147,10 @@ public:
     void refresh(const ScreenModel& model) override {
         m_hint->setVisible(model.connectionHint.has_value());
         if (model.connectionHint) {
-            m_hint->setMessage(connectionHintText(*model.connectionHint));
+            m_hint->setMessage(connectionHintText(*model.connectionHint, model.wirelessAvailable));
             m_hintTutorial->setVisible(connectionHintOffersTutorial(*model.connectionHint));
         }
+        m_cableWireless->setVisible(model.wirelessAvailable);
         // A phone that can never be repaired: no steps to connect it, nothing to detect again.
         // Another phone plugged in is still found on its own.
         const bool ruledOut =
@@ -149,11 +159,21 @@ public:
         m_actions->setVisible(!ruledOut);
         m_help->setVisible(!ruledOut);
         m_actions->setPrimary(kRecheck, operation(model, m_commands->detect), kCtrlR);
+        if (model.wirelessAvailable) {
+            m_actions->setSecondary(kWirelessEntry, [this] { openWireless(); });
+        } else {
+            m_actions->setSecondary(QString(), nullptr);
+        }
         m_notice->setVisible(model.notice.has_value() && !ruledOut);
         m_noticeText->setText(model.notice.value_or(QString()));
     }
 
 private:
+    void openWireless() {
+        if (m_commands->openWireless) {
+            m_commands->openWireless();
+        }
+    }
     LinkButton* tutorialLink() {
         auto* link = new LinkButton(kViewTutorial);
         link->setOnTap([this] { m_commands->openTutorial(); });
@@ -162,6 +182,7 @@ private:
 
     Notice* m_hint;
     LinkButton* m_hintTutorial;
+    LinkButton* m_cableWireless = nullptr;
     ListCard* m_steps;
     ActionRow* m_actions;
     QWidget* m_notice;
@@ -535,11 +556,9 @@ public:
              .wrap = true},
         });
         add(m_card);
-        add(new Notice(
-            QStringLiteral("接下来就交给禾账哦"),
-            QStringLiteral("现在可以断开手机，并关闭 USB 调试和开发者模式，已经授予的权限"
-                           "不会受影响。这个助手也完成使命啦，不再需要时可以直接删除。"),
-            HezhangTone::green, Glyph::sparkle, true));
+        m_handOver = new Notice(QStringLiteral("接下来就交给禾账哦"), handOverText(false),
+                                HezhangTone::green, Glyph::sparkle, true);
+        add(m_handOver);
         m_actions = new ActionRow;
         m_actions->setPrimary(
             QStringLiteral("完成并退出"), [this] { m_commands->exitApplication(); }, kEnter);
@@ -549,13 +568,26 @@ public:
     }
     void refresh(const ScreenModel& model) override {
         m_card->refresh(model);
+        m_handOver->setMessage(
+            handOverText(model.inspection && isWirelessSerial(model.inspection->device.serial)));
         m_actions->setSecondary(kOtherPhone, operation(model, m_commands->detect));
         m_advanced->setBusy(model.busyForUser());
         m_advanced->setLogEmpty(model.diagnosticText.isEmpty());
     }
 
 private:
+    static QString handOverText(bool wireless) {
+        return wireless
+                   ? QStringLiteral("现在可以在手机上关闭无线调试，并关闭 USB 调试和开发者模式，"
+                                    "已经授予的权限不会受影响。这个助手也完成使命啦，不再需要"
+                                    "时可以直接删除。")
+                   : QStringLiteral("现在可以断开手机，并关闭 USB 调试和开发者模式，已经授予的"
+                                    "权限不会受影响。这个助手也完成使命啦，不再需要时可以直接"
+                                    "删除。");
+    }
+
     DeviceCard* m_card;
+    Notice* m_handOver;
     ActionRow* m_actions;
     AdvancedOptions* m_advanced;
 };

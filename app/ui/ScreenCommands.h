@@ -18,6 +18,8 @@ struct ScreenCommands {
     // Asks for confirmation first; revokes only when confirmed.
     std::function<void()> startRevoke;
     std::function<void()> openTutorial;
+    // The wireless sheet (a new session); offered only where wireless debugging is available.
+    std::function<void()> openWireless;
     std::function<void()> openDiagnosticLog;
     // `source` is the control's panel: no toast when it has gone before the copy lands.
     std::function<void(QWidget* source)> copyDiagnosticLog;

@@ -1,5 +1,6 @@
 #include "ui/ScreenModel.h"
 
+#include "adb/WirelessPairing.h"
 #include "core/AssistantController.h"
 #include "guide/BrandGuide.h"
 #include "ui/UsbAccessPlatform.h"
@@ -162,7 +163,8 @@ ConnectionStatus connectionStatus(const ScreenModel& model) {
     }
     if (model.inspection && flowStepOf(model.stage) != AssistantFlowStep::connect) {
         const AdbDevice& device = model.inspection->device;
-        return {PhoneConnection::connected, device.displayName(), 1, modelCodeBeside(device)};
+        return {PhoneConnection::connected, device.displayName(), 1, modelCodeBeside(device),
+                isWirelessSerial(device.serial)};
     }
     return {};
 }
@@ -174,7 +176,9 @@ QString connectionText(const ConnectionStatus& status) {
     case PhoneConnection::awaitingAuthorization:
         return QStringLiteral("等待手机授权");
     case PhoneConnection::connected:
-        return QStringLiteral("已连接 ") + status.name;
+        return (status.wireless ? QStringLiteral("已通过 Wi-Fi 连接 ")
+                                : QStringLiteral("已连接 ")) +
+               status.name;
     case PhoneConnection::connectedMany:
         return QStringLiteral("已连接 %1 台手机").arg(status.count);
     case PhoneConnection::disconnected:
@@ -313,7 +317,7 @@ PhoneBrand tutorialBrand(const ScreenModel& model) {
     return PhoneBrand::xiaomi;
 }
 
-QString connectionHintText(const ConnectionHint& hint) {
+QString connectionHintText(const ConnectionHint& hint, bool wirelessAvailable) {
     switch (hint.kind) {
     case ConnectionHintKind::debuggingOff:
         // The brand's name as its tutorial tab shows it ("其他品牌" for the rest).
@@ -322,7 +326,10 @@ QString connectionHintText(const ConnectionHint& hint) {
     case ConnectionHintKind::driverMissing:
         return QStringLiteral("手机的 USB 调试驱动没有安装好。请安装手机品牌官网提供的 USB "
                               "驱动（或在 Windows 更新的“可选更新”中安装手机的驱动），"
-                              "然后重新插拔数据线。");
+                              "然后重新插拔数据线。") +
+               (wirelessAvailable
+                    ? QStringLiteral("也可以不装驱动，改用无线连接（Android 11 及以上）。")
+                    : QString());
     case ConnectionHintKind::harmonyNext:
         return QStringLiteral("这台手机运行 HarmonyOS NEXT（纯血鸿蒙），它不能运行 Android 应用，"
                               "所以这项修复不适用于它。要修复其他 Android 手机，直接连接那台手机"

@@ -73,12 +73,14 @@ enum class PhoneConnection {
 };
 struct ConnectionStatus {
     PhoneConnection kind = PhoneConnection::none;
-    QString name;        // connected: the phone's display name
-    qsizetype count = 0; // connectedMany: how many phones are ready
-    QString detail;      // connected: the model code, when the name lacks it
+    QString name;          // connected: the phone's display name
+    qsizetype count = 0;   // connectedMany: how many phones are ready
+    QString detail;        // connected: the model code, when the name lacks it
+    bool wireless = false; // connected: over Wi-Fi (wireless debugging)
 };
 ConnectionStatus connectionStatus(const ScreenModel& model);
-// "正在检查…", "等待手机授权", "已连接 {名称}", "已连接 {N} 台手机", "已断开", "未连接手机".
+// "正在检查…", "等待手机授权", "已连接 {名称}" (over Wi-Fi "已通过 Wi-Fi 连接 {名称}"),
+// "已连接 {N} 台手机", "已断开", "未连接手机".
 QString connectionText(const ConnectionStatus& status);
 
 struct ConnectionChipState {
@@ -123,7 +125,8 @@ bool displayNamesUnique(const QList<AdbDevice>& devices);
 PhoneBrand tutorialBrand(const ScreenModel& model);
 
 // The no-phone panel's line for what the USB bus shows, and whether it offers the tutorial.
-QString connectionHintText(const ConnectionHint& hint);
+// Where wireless debugging is available, a missing driver points to it.
+QString connectionHintText(const ConnectionHint& hint, bool wirelessAvailable = false);
 bool connectionHintOffersTutorial(const ConnectionHint& hint);
 // The phone on the bus can never be repaired (HarmonyOS NEXT): the panel drops the steps for
 // connecting it and the button that looks for it again.

@@ -213,6 +213,9 @@ QWidget* BrandGuideView::buildGuide(PhoneBrand brand) {
         new GuideStepGroup(1, QStringLiteral("打开开发者模式"), guide.developerSteps));
     column->addSpacing(18);
     column->addWidget(new GuideStepGroup(2, QStringLiteral("打开 USB 调试"), guide.debuggingSteps));
+    column->addSpacing(18);
+    column->addWidget(
+        new GuideStepGroup(3, QStringLiteral("无线调试"), wirelessDebuggingSteps(brand)));
     column->addSpacing(16);
     column->addWidget(new Notice(QString(), guide.note, HezhangTone::amber, Glyph::warning));
     column->addSpacing(10);

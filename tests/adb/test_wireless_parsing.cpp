@@ -319,6 +319,30 @@ private Q_SLOTS:
         QCOMPARE(supportsWirelessPairing(parsed), pairs);
     }
 
+    // adb connect exits 0 whether or not it connected: its words decide.
+    void connectOutcome_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected") << "connected to 192.168.1.23:41235\n" << true;
+        QTest::newRow("already, CRLF") << "already connected to 192.168.1.23:41235\r\n" << true;
+        QTest::newRow("after the server's start")
+            << "* daemon started successfully\nconnected to [fe80::1]:5555\n"
+            << true;
+        QTest::newRow("refused")
+            << "failed to connect to '192.168.1.23:41235': Connection refused\n"
+            << false;
+        QTest::newRow("not paired") << "failed to authenticate to 192.168.1.23:41235\n" << false;
+        QTest::newRow("the words inside another line")
+            << "cannot connect to 192.168.1.23:41235: connected to nothing\n"
+            << false;
+        QTest::newRow("nothing") << "" << false;
+    }
+    void connectOutcome() {
+        QFETCH(QString, output);
+        QFETCH(bool, connected);
+        QCOMPARE(readConnected(output), connected);
+    }
+
     void wirelessSerials_data() {
         QTest::addColumn<QString>("serial");
         QTest::addColumn<bool>("wireless");

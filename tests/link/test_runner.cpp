@@ -574,6 +574,20 @@ private Q_SLOTS:
             << QStringLiteral("C:\\Users\\li.wei\\AppData\\adb.exe")
             << QStringList{QStringLiteral("push"), QStringLiteral("/home/x/c:/users/LiWei/f")}
             << QStringLiteral("C:\\Users\\***\\AppData\\adb.exe push /home/***/c:/users/***/f");
+        QTest::newRow("a wireless phone's address after pair, connect, disconnect")
+            << QStringLiteral("adb")
+            << QStringList{QStringLiteral("pair"), QStringLiteral("192.168.1.23:37123")}
+            << QStringLiteral("adb pair ••••7123");
+        QTest::newRow("disconnect")
+            << QStringLiteral("adb")
+            << QStringList{QStringLiteral("disconnect"),
+                           QStringLiteral("adb-R5CT1234567-a1B2c3._adb-tls-connect._tcp")}
+            << QStringLiteral("adb disconnect ••••_tcp");
+        QTest::newRow("the word elsewhere is no command")
+            << QStringLiteral("adb")
+            << QStringList{QStringLiteral("-s"), QStringLiteral("XY12345678"),
+                           QStringLiteral("shell"), QStringLiteral("connect")}
+            << QStringLiteral("adb -s ••••5678 shell connect");
     }
 
     void traceMasksSerialsAndUserFolders() {

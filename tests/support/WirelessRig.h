@@ -154,6 +154,8 @@ public:
         m_environment.insert(name, value);
     }
     QString home() const { return m_home.path(); }
+    // What adb runs with: a program run with it shares this session's server.
+    const QProcessEnvironment& environment() const { return m_environment; }
 
     // Starts adb with `arguments` (nothing is ever passed through a shell); `input` goes to
     // its standard input, which is then closed.

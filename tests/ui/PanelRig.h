@@ -42,6 +42,9 @@ struct PanelRig {
         c.startRevoke = [this] {
             calls.append(QStringLiteral("startRevoke"));
         };
+        c.openWireless = [this] {
+            calls.append(QStringLiteral("openWireless"));
+        };
         c.openTutorial = [this] {
             calls.append(QStringLiteral("openTutorial"));
         };

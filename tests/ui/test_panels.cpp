@@ -347,6 +347,9 @@ private Q_SLOTS:
             QCOMPARE(rig.take(),
                      QStringList({"openTutorial", "openDiagnosticLog", "openTutorial"}));
             for (auto* link : rig.panel()->findChildren<LinkButton*>()) {
+                if (!link->isVisibleTo(rig.panel())) {
+                    continue; // the wireless entry where wireless is not available
+                }
                 link->activate();
                 QCOMPARE(rig.take(), QStringList{"openTutorial"});
             }
@@ -467,6 +470,51 @@ private Q_SLOTS:
 
         rig.set([](ScreenModel& m) { m.connectionHint.reset(); });
         QVERIFY(!notice->isVisibleTo(panel));
+    }
+
+    // Wireless debugging is offered only where the bundled adb can pair: the no-phone panel's
+    // secondary action, and the cable's and the driver's hints point to it. Connected over
+    // Wi-Fi, the chip says so and the success panel asks to turn 无线调试 off.
+    void wirelessEntryWhereAvailable() {
+        PanelRig rig(S::noDevice);
+        Panel* panel = rig.panel();
+        const QString entry = QStringLiteral("改用无线连接（Android 11 及以上）");
+        const auto visibleLinks = [panel] {
+            QList<LinkButton*> links;
+            for (auto* link : panel->findChildren<LinkButton*>()) {
+                if (!link->isHidden() && link->label() == QStringLiteral("改用无线连接")) {
+                    links.append(link);
+                }
+            }
+            return links;
+        };
+        const ConnectionHint driver{ConnectionHintKind::driverMissing, PhoneBrand::vivo,
+                                    std::nullopt};
+        rig.set([&](ScreenModel& m) { m.connectionHint = driver; });
+        QVERIFY(!rig.button(entry));
+        QVERIFY(visibleLinks().isEmpty());
+        QVERIFY(
+            !panel->findChild<Notice*>()->messageLabel()->text().contains(QStringLiteral("无线")));
+
+        rig.set([](ScreenModel& m) { m.wirelessAvailable = true; });
+        QVERIFY(rig.button(entry));
+        rig.button(entry)->activate();
+        QCOMPARE(rig.take(), QStringList{"openWireless"});
+        QCOMPARE(visibleLinks().size(), 1); // beside the data cable's line
+        visibleLinks().first()->activate();
+        QCOMPARE(rig.take(), QStringList{"openWireless"});
+        QVERIFY(panel->findChild<Notice*>()->messageLabel()->text().endsWith(
+            QStringLiteral("也可以不装驱动，改用无线连接（Android 11 及以上）。")));
+
+        PanelRig done(S::success);
+        const QString serial = QStringLiteral("adb-R5CT1234567-a1B2c3._adb-tls-connect._tcp");
+        done.set([&](ScreenModel& m) { m.inspection = inspected(phone(serial)); });
+        QVERIFY(texts(done.panel()).join(u' ').contains(QStringLiteral("关闭无线调试")));
+        QVERIFY(
+            connectionChipState(done.model).text.startsWith(QStringLiteral("已通过 Wi-Fi 连接 ")));
+        done.set([](ScreenModel& m) { m.inspection = inspected(); });
+        QVERIFY(!texts(done.panel()).join(u' ').contains(QStringLiteral("无线调试")));
+        QVERIFY(connectionChipState(done.model).text.startsWith(QStringLiteral("已连接 ")));
     }
 
     // HarmonyOS NEXT can never be repaired: no steps for connecting it, no button to look for it

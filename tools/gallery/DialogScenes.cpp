@@ -16,6 +16,7 @@
 #include "ui/RevokeConfirmation.h"
 #include "ui/ScreenActions.h"
 #include "ui/TutorialSheet.h"
+#include "ui/WirelessSheet.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -124,6 +125,28 @@ void openTutorial(QWidget* screen, PhoneBrand brand, bool helpOpen) {
     }
 }
 
+// The wireless sheet showing one session (no controller behind it).
+void openWireless(QWidget* screen, const WirelessSession& session) {
+    auto* sheet = new WirelessSheet({});
+    ModalHost::open(screen, sheet, &WirelessSheet::sizeFor, true);
+    sheet->refresh(session);
+}
+
+WirelessSession wirelessSession(WirelessMode mode, WirelessStatus status, const QString& message,
+                                const QString& nextStep = QString(), bool failed = false) {
+    WirelessSession s;
+    s.mode = mode;
+    s.status = status;
+    s.discoveryWorks = status != WirelessStatus::qrUnavailable;
+    if (mode == WirelessMode::qr) {
+        s.qrPayload = QStringLiteral("WIFI:T:ADB;S:hezhang-Ab3dE9xQ;P:k2Pq8ZrT4wLm;;");
+    }
+    s.message = message;
+    s.nextStep = nextStep;
+    s.failed = failed;
+    return s;
+}
+
 Board* logViewScene() {
     auto* board = new Board;
     board->addHeading(QStringLiteral("LogView: empty, short, bounded at 150 px"));
@@ -162,6 +185,57 @@ QList<int> boardWidth(QSize window) {
 void registerDialogScenes(SceneRegistry& registry) {
     const QSize large(960, 660);
     const QSize small(600, 500);
+    struct WirelessScene {
+        const char* name;
+        const char* title;
+        WirelessSession session;
+    };
+    const QList<WirelessScene> wireless{
+        {"wireless-qr", "Wireless sheet: QR code, waiting for the scan",
+         wirelessSession(
+             WirelessMode::qr, WirelessStatus::waitingForScan, QStringLiteral("正在等待手机扫码…"),
+             QStringLiteral("在手机的“无线调试”页面点“使用二维码配对设备”，扫描这个二维码。"))},
+        {"wireless-qr-pairing", "Wireless sheet: the phone scanned, pairing",
+         wirelessSession(WirelessMode::qr, WirelessStatus::pairing,
+                         QStringLiteral("找到手机，正在配对…"))},
+        {"wireless-qr-unavailable", "Wireless sheet: QR code, discovery does not work",
+         wirelessSession(
+             WirelessMode::qr, WirelessStatus::qrUnavailable,
+             QStringLiteral("这台电脑上的手机连接组件找不到局域网里的手机，无法扫码配对。"),
+             QStringLiteral("请改用“配对码配对”。"))},
+        {"wireless-code", "Wireless sheet: the code way",
+         wirelessSession(WirelessMode::code, WirelessStatus::waitingForCode,
+                         QStringLiteral("请填写手机上显示的 IP 地址和端口，以及六位配对码。"))},
+        {"wireless-code-refused", "Wireless sheet: a refused code",
+         wirelessSession(
+             WirelessMode::code, WirelessStatus::waitingForCode,
+             QStringLiteral("配对失败：配对码不正确，或这个端口不是配对端口。"),
+             QStringLiteral("请核对手机配对窗口中的 IP 地址、端口和六位配对码（不是“无线调试”"
+                            "页面上的端口），然后再试。"),
+             true)},
+        {"wireless-connecting", "Wireless sheet: paired, connecting",
+         wirelessSession(WirelessMode::code, WirelessStatus::connecting,
+                         QStringLiteral("配对成功，正在连接…"))},
+        {"wireless-address", "Wireless sheet: paired, the phone's address asked for",
+         wirelessSession(WirelessMode::code, WirelessStatus::waitingForAddress,
+                         QStringLiteral("配对成功。请填写手机“无线调试”页面上的 IP 地址和端口。"),
+                         QStringLiteral("这个地址显示在“无线调试”页面上方，和配对窗口中的端口不同；"
+                                        "填好后点“连接”。"))},
+    };
+    for (const WirelessScene& scene : wireless) {
+        const WirelessSession session = scene.session;
+        registry.add({QString::fromUtf8(scene.name), QString::fromUtf8(scene.title),
+                      boardWidth(large), [large, session] {
+                          return windowScene(large,
+                                             [session](QWidget* s) { openWireless(s, session); });
+                      }});
+        registry.add({QString::fromUtf8(scene.name) + QStringLiteral("-600"),
+                      QString::fromUtf8(scene.title) + QStringLiteral(", 600 × 500"),
+                      boardWidth(small), [small, session] {
+                          return windowScene(small,
+                                             [session](QWidget* s) { openWireless(s, session); });
+                      }});
+    }
     registry.add({QStringLiteral("log-view"), QStringLiteral("LogView"), {640}, logViewScene});
     registry.add({QStringLiteral("revoke-confirmation"),
                   QStringLiteral("Revoke confirmation"),

@@ -3,6 +3,7 @@
 #include "adb/PortHolder.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -55,6 +56,8 @@ struct AssistantFailure {
     // The program that holds the adb server's port, when that is what failed and it is known;
     // its path masked like every text.
     std::optional<PortHolder> holder = std::nullopt;
+    // The steps to check, when this failure has its own; empty: the steps of its code.
+    QStringList checklist = {};
 
     friend bool operator==(const AssistantFailure&, const AssistantFailure&) = default;
 };

@@ -53,26 +53,33 @@ const QString kHolderLine = QStringLiteral("占用手机连接的程序：");
 
 // adb cannot run because of a folder on this computer.
 AssistantFailure computerFailure(const AdbException& e, const QString& detail) {
-    const AssistantErrorCode code = AssistantErrorCode::adbUnavailable;
+    // Nothing another program did: the steps are about this computer.
+    const QStringList checklist{
+        QStringLiteral("按上面的说明检查这台电脑"),
+        QStringLiteral("点击“重新检测”"),
+        QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们"),
+    };
+    AssistantFailure failure{AssistantErrorCode::adbUnavailable, {}, {}, detail};
+    failure.checklist = checklist;
     if (e.names(AdbFailureKind::homeUnusable)) {
-        return {code, QStringLiteral("电脑上的用户文件夹无法写入"),
-                QStringLiteral(
-                    "修复工具要在你的用户文件夹里创建 .android 文件夹来保存连接密钥，但没有成功。"
-                    "请确认用户文件夹存在、可以写入，并且磁盘没有写满，然后点击“重新检测”。"),
-                detail};
-    }
-    if (e.names(AdbFailureKind::tempUnusable)) {
-        return {code, QStringLiteral("电脑上的临时文件夹无法写入"),
-                QStringLiteral(
-                    "修复工具要在电脑的临时文件夹里写入日志，但没有成功。"
-                    "请确认临时文件夹（环境变量 TMPDIR 或 TEMP 所指的文件夹）存在并且可以写入，"
-                    "然后点击“重新检测”。"),
-                detail};
-    }
-    return {code, QStringLiteral("修复工具无法读取"),
+        failure.title = QStringLiteral("电脑上的用户文件夹无法写入");
+        failure.message = QStringLiteral(
+            "修复工具要在你的用户文件夹里创建 .android 文件夹来保存连接密钥，但没有成功。"
+            "请确认用户文件夹存在、可以写入，并且磁盘没有写满，然后点击“重新检测”。");
+    } else if (e.names(AdbFailureKind::tempUnusable)) {
+        failure.title = QStringLiteral("电脑上的临时文件夹无法写入");
+        failure.message = QStringLiteral(
+            "修复工具要在电脑的临时文件夹里写入日志，但没有成功。请确认临时文件夹（环境变量 "
+            "TMPDIR 或 TEMP 所指的文件夹）存在并且可以写入，然后点击“重新检测”。");
+    } else {
+        failure.title = QStringLiteral("修复工具无法读取");
+        failure.message =
             QStringLiteral("本软件文件夹里的修复工具（platform-tools）无法读取。"
-                           "请确认当前用户可以打开本软件所在的文件夹，或重新安装本软件。"),
-            detail};
+                           "请确认当前用户可以打开本软件所在的文件夹，或重新安装本软件。");
+        failure.checklist[0] = QStringLiteral("确认当前用户可以打开本软件所在的文件夹");
+        failure.checklist[2] = QStringLiteral("如果仍然失败，请重新安装禾账 Ridi 助手");
+    }
+    return failure;
 }
 
 // What the failed command said; when it said nothing, how it ended, so the log's line is

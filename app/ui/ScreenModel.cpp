@@ -392,6 +392,9 @@ QString failureMessage(const ScreenModel& model) {
 }
 
 QStringList failureSteps(const ScreenModel& model) {
+    if (model.failure && !model.failure->checklist.isEmpty()) {
+        return model.failure->checklist;
+    }
     std::optional<AssistantErrorCode> code;
     if (model.failure) {
         code = model.failure->code;

@@ -352,6 +352,9 @@ private Q_SLOTS:
             QVERIFY(f.message.contains(QStringLiteral("点击“重新检测”")) ||
                     f.message.contains(QStringLiteral("重新安装")));
             QCOMPARE(f.holder, std::nullopt);
+            // Its own steps: nothing about quitting other phone programs.
+            QCOMPARE(f.checklist.size(), 3);
+            QVERIFY(!f.checklist.join(QLatin1Char('\n')).contains(QStringLiteral("其他手机软件")));
         }
     }
 

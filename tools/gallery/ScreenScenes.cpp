@@ -442,6 +442,23 @@ QList<Case> cases() {
         },
         QStringLiteral("-adb-unavailable"));
     narrowToo();
+    stage(
+        S::failure, QStringLiteral("failure: adb cannot keep its keys in the home folder"),
+        [](ScreenModel& m) {
+            m.interruptedStage = AssistantStage::initializing;
+            m.failure = AssistantFailure{
+                AssistantErrorCode::adbUnavailable, QStringLiteral("电脑上的用户文件夹无法写入"),
+                QStringLiteral("修复工具要在你的用户文件夹里创建 .android "
+                               "文件夹来保存连接密钥，但没有成功。请确认用户文件夹存在、可以写入，"
+                               "并且磁盘没有写满，然后点击“重新检测”。"),
+                QStringLiteral("adb F 12-18 12:59:54 10367 10367 adb_utils.cpp:316] Cannot mkdir "
+                               "'/home/***/.android': No such file or directory")};
+            m.failure->checklist = {QStringLiteral("按上面的说明检查这台电脑"),
+                                    QStringLiteral("点击“重新检测”"),
+                                    QStringLiteral("如果仍然失败，请复制下方诊断日志联系我们")};
+        },
+        QStringLiteral("-home-folder"));
+    narrowToo();
     for (const bool known : {true, false}) {
         stage(
             S::failure,

@@ -1,11 +1,14 @@
 // The launcher end to end on its own virtual display: the real program from a folder laid out as
-// delivered (data/app.so, platform-tools/adb), with the fake adb answering like a phone.
+// delivered (data/app.so, platform-tools/adb), with the fake adb answering like a phone, or with
+// real adb 34 and the simulated phone that pairs over wireless debugging.
 #include "ChildProcess.h"
 #include "FakeAdb.h"
+#include "WirelessRig.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -209,6 +212,17 @@ QString waitForWindow(const VirtualDisplay& display, Launcher& launcher) {
         },
         30000);
     return window;
+}
+
+// The screen as it is now, as NAME.png in $HEZHANG_SCREENSHOT_DIR when that is set: what the
+// window showed, for a person to look at.
+void saveScreenshot(const VirtualDisplay& display, const QString& name) {
+    const QString folder = qEnvironmentVariable("HEZHANG_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QStringLiteral(IMPORT).isEmpty()) {
+        return;
+    }
+    QDir().mkpath(folder);
+    display.screenshot().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 int brightness(const QImage& image, QPoint at) {
@@ -725,6 +739,105 @@ private Q_SLOTS:
         display.click(logLink.center()); // a button of the window still acts
         QVERIFY(waitUntil(dimmed, 15000));
         QCOMPARE(launcher.process().state(), QProcess::Running);
+    }
+
+    // A user without a data cable, as in the window: the no-device panel's wireless entry, the
+    // code way, the phone's address and code typed, "开始配对". Real adb 34 pairs with the
+    // simulated phone and connects it through discovery; the sheet closes and the usual stages
+    // end on the ready panel, the chip saying Wi-Fi. The typed code shows nowhere.
+    void pairsByCodeFromTheNoDevicePanel() {
+        const QString adb34 = adb34Dir(QStringLiteral(HEZHANG_ADB34_DIR));
+        if (QStringLiteral(WIRELESS_LAUNCHER).isEmpty()) {
+            QSKIP("no simulated phone that pairs (android-libboringssl-dev is missing)");
+        }
+        if (adb34.isEmpty()) {
+            QSKIP("adb 34 is not there: tools/fetch-adb34.sh fetches it from bookworm-backports");
+        }
+        if (!QFileInfo(QStringLiteral(XVFB)).isExecutable() ||
+            !QFileInfo(QStringLiteral(XDOTOOL)).isExecutable()) {
+            QSKIP("Xvfb or xdotool is not installed");
+        }
+        const QString code = QStringLiteral("482913");
+        QTemporaryDir dir;
+        const QString mdns = dir.filePath(QStringLiteral("phone.mdns"));
+        PairingPhone phone;
+        QVERIFY(phone.start(QStringLiteral(FAKE_PAIRING_PHONE),
+                            {QStringLiteral("--fixtures"), QStringLiteral(HEZHANG_TEST_FIXTURES),
+                             QStringLiteral("--code"), code, QStringLiteral("--guid"),
+                             QStringLiteral("adb-R5CT1234567-a1B2c3"), QStringLiteral("--mdns"),
+                             mdns}));
+        // The launcher shares the session's home, temporary folder and server port: every adb
+        // server started for it is ended with the session.
+        const AdbSession adb(adb34Program(adb34), adb34);
+        VirtualDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        const LeftoverSweep sweep(adb.home());
+        const QString port = adb.environment().value(QStringLiteral("ANDROID_ADB_SERVER_PORT"));
+        const auto wireless = [&](QProcessEnvironment& env) {
+            env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), port);
+            env.insert(QStringLiteral("HEZHANG_ADB34_DIR"), adb34);
+            env.insert(QStringLiteral("HEZHANG_FAKE_MDNS"), mdns);
+            env.insert(QStringLiteral("HEZHANG_USB_SYSFS"),
+                       QStringLiteral("/nonexistent/usb/devices"));
+            // The developer's trace too: it must not hold the code either.
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("hezhang.adb=true"));
+        };
+        Launcher launcher(QStringLiteral(WIRELESS_LAUNCHER), display.name(), adb.home(), wireless);
+        const QString window = waitForWindow(display, launcher);
+        QVERIFY2(!window.isEmpty(), qPrintable(launcher.errors()));
+        display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+
+        // Clicks the widget named `name` once it shows.
+        const auto clickOn = [&](const QString& name) {
+            QRect at;
+            const bool found = waitUntil(
+                [&] {
+                    at = launcher.widget(name);
+                    return at.isValid();
+                },
+                60000);
+            if (found) {
+                display.click(at.center());
+            }
+            return found;
+        };
+        const auto type = [&display](const QString& text) {
+            display.xdotool(
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+        };
+        const auto shows = [&launcher](const QString& name) {
+            return launcher.widget(name).isValid();
+        };
+
+        QVERIFY2(clickOn(QStringLiteral("改用无线连接（Android 11 及以上）")),
+                 qPrintable(launcher.errors().right(3000)));
+        QVERIFY(waitUntil([&] { return shows(QStringLiteral("正在等待手机扫码…")); }, 30000));
+        QVERIFY(clickOn(QStringLiteral("配对码配对")));
+        // The code way takes the keyboard to the address; Tab goes on to the code (and scrolls
+        // the fields into sight: at the window's opening size they are below the fold).
+        QVERIFY(waitUntil(
+            [&] {
+                return shows(QStringLiteral("请填写手机上显示的 IP 地址和端口，以及六位配对码。"));
+            },
+            30000));
+        type(QStringLiteral("127.0.0.1:%1").arg(phone.pairingPort()));
+        display.xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        type(code);
+        QVERIFY(clickOn(QStringLiteral("开始配对")));
+
+        QVERIFY2(phone.waitForLine(QStringLiteral("paired "), 30000).has_value(),
+                 qPrintable(launcher.errors().right(3000)));
+        // Paired: the sheet says so while adb connects the phone.
+        QVERIFY(waitUntil([&] { return shows(QStringLiteral("配对成功，正在连接…")); }, 10000));
+        saveScreenshot(display, QStringLiteral("wireless-pairing"));
+
+        QVERIFY2(waitUntil([&] { return shows(QStringLiteral("开始修复")); }, 60000),
+                 qPrintable(launcher.errors().right(3000)));
+        QVERIFY(!shows(QStringLiteral("wireless-sheet")));
+        QVERIFY(waitUntil(
+            [&] { return shows(QStringLiteral("已通过 Wi-Fi 连接 Xiaomi 24129PN74C")); }, 10000));
+        saveScreenshot(display, QStringLiteral("wireless-ready"));
+        QVERIFY(!launcher.errors().contains(code));
     }
 
     void missingApplicationLibraryExitsWithOne() {

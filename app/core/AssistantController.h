@@ -231,6 +231,8 @@ private:
     qint64 m_generation = 0;
     // A detection the user asked for while another operation ran.
     bool m_detectQueued = false;
+    // The next manual detection was started by the program, not by a click: no caption.
+    bool m_quietDetection = false;
     std::vector<Wakeup*> m_idleWaiters;
     std::optional<QString> m_pinnedSerial;
     UsbBusScan m_usbScan = scanSystemUsbBus;

@@ -163,7 +163,10 @@ QCoro::Task<> AssistantController::detectionBody(bool manual) {
             m_state.notice = kNoPhoneNotice;
         }
         // A check that found things as they were says so, or the click seems lost.
-        m_state.recheckCaption = m_state.stage == before ? recheckCaptionFor(before) : std::nullopt;
+        // (Not after a detection the program asked for itself, e.g. once a wireless phone is in.)
+        const bool asked = !std::exchange(m_quietDetection, false);
+        m_state.recheckCaption =
+            asked && m_state.stage == before ? recheckCaptionFor(before) : std::nullopt;
         notifyObservers();
     } else if (m_client->listingStartedServer() ? noteServerRestart() : serverFightSeen()) {
         // Restarts seen while this pass ran are reported now that it is over.

@@ -486,6 +486,7 @@ QCoro::Task<> AssistantController::wirelessConnected(QString serial) {
     m_state.wireless.reset();
     m_typedCode.clear();
     notifyObservers();
+    m_quietDetection = true;
     co_await detect(true);
 }
 

@@ -186,16 +186,17 @@ WirelessSheet::WirelessSheet(WirelessCommands commands, QWidget* parent)
     // The code way.
     QVBoxLayout* codeColumn = nullptr;
     m_codePage = page(codeColumn);
-    codeColumn->addWidget(new GuideStepGroup(1, kOpenSwitch, kOpenSwitchSteps));
-    codeColumn->addWidget(new GuideStepGroup(
-        2, QStringLiteral("填写配对信息"),
-        {QStringLiteral("在“无线调试”页面点“使用配对码配对设备”。"),
-         QStringLiteral("把弹出窗口中的 IP 地址和端口、WLAN 配对码填到下面，点“开始配对”。")}));
+    // The fields first, like the QR code: what is typed stays in sight without scrolling.
     auto* fields = new QHBoxLayout;
     fields->setSpacing(12);
     fields->addWidget(labelled(QStringLiteral("IP 地址和端口"), m_endpoint), 3);
     fields->addWidget(labelled(QStringLiteral("六位配对码"), m_code), 2);
     codeColumn->addLayout(fields);
+    codeColumn->addWidget(new GuideStepGroup(1, kOpenSwitch, kOpenSwitchSteps));
+    codeColumn->addWidget(new GuideStepGroup(
+        2, QStringLiteral("填写配对信息"),
+        {QStringLiteral("在“无线调试”页面点“使用配对码配对设备”。"),
+         QStringLiteral("把弹出窗口中的 IP 地址和端口、WLAN 配对码填到上面，点“开始配对”。")}));
 
     // After pairing, when the phone's address could not be found.
     QVBoxLayout* addressColumn = nullptr;

@@ -1,5 +1,7 @@
 // Run under Wine by tools/windows/test.sh: listens on a free loopback port and checks the
-// port-holder lookup against this very process. Prints one line; exit 0 when all holds.
+// port-holder lookup against this very process, and that asking the port adb's question finds a
+// stranger there (this process never answers) and nobody on a port no one listens on. Prints one
+// line; exit 0 when all holds.
 //
 // Wine keeps every socket in its server process, so its listener table reports owner 0 for
 // each port; the lookup must then name nobody. On Windows the owner is this process, and the
@@ -48,8 +50,17 @@ int main() {
     const QString image = hezhang::detail::processImageWindows(ownPid);
     const std::optional<hezhang::PortHolder> holder = hezhang::findPortHolder(port);
     const std::optional<hezhang::PortHolder> nobody = hezhang::findPortHolder(1);
+    const hezhang::ServerProbe probed = hezhang::probeAdbServer(port, std::chrono::seconds(2));
     closesocket(s);
+    const hezhang::ServerProbe closed = hezhang::probeAdbServer(port, std::chrono::seconds(2));
     WSACleanup();
+    if (probed != hezhang::ServerProbe::stranger || closed != hezhang::ServerProbe::nobody) {
+        return report(false, QStringLiteral("adb's question: listening %1, closed %2 (want %3, %4)")
+                                 .arg(int(probed))
+                                 .arg(int(closed))
+                                 .arg(int(hezhang::ServerProbe::stranger))
+                                 .arg(int(hezhang::ServerProbe::nobody)));
+    }
 
     const QString facts =
         QStringLiteral("port %1 owner %2, own pid %3, image %4 (own %5), holder %6")

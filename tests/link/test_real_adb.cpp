@@ -39,6 +39,36 @@ int freeTcpPort() {
     return port;
 }
 
+// A program folder with the delivered adb in platform-tools, a private HOME, TMPDIR and server
+// port for it, and the toolchain options that trust that copy.
+struct PrivateAdb {
+    std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    QString program = dir->path() + QStringLiteral("/program");
+    quint16 port = 0;
+    AdbToolchain::Options options;
+
+    // False when the copy or the port could not be had.
+    bool setUp(const QString& delivered) {
+        QDir().mkpath(program + QStringLiteral("/platform-tools"));
+        const QString adb = program + QStringLiteral("/platform-tools/adb");
+        QFile file(adb);
+        if (!QFile::copy(delivered, adb) || !file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        port = quint16(freeTcpPort());
+        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(port));
+        qputenv("HOME", QFile::encodeName(dir->path()));
+        qputenv("TMPDIR", QFile::encodeName(dir->path()));
+        options.digests = {{QStringLiteral("adb"), QString::fromLatin1(hash.result().toHex())}};
+        options.programDir = [folder = program] {
+            return folder;
+        };
+        return port > 0;
+    }
+};
+
 } // namespace
 
 class TestRealAdb : public QObject {
@@ -50,28 +80,9 @@ private Q_SLOTS:
         if (!QFile::exists(delivered)) {
             QSKIP("no delivered adb");
         }
-        QTemporaryDir dir;
-        const QString program = dir.path() + QStringLiteral("/program");
-        QDir().mkpath(program + QStringLiteral("/platform-tools"));
-        const QString adb = program + QStringLiteral("/platform-tools/adb");
-        QVERIFY(QFile::copy(delivered, adb));
-        QFile file(adb);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
-
-        const int port = freeTcpPort();
-        QVERIFY(port > 0);
-        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(port));
-        qputenv("HOME", QFile::encodeName(dir.path()));
-        qputenv("TMPDIR", QFile::encodeName(dir.path()));
-
-        AdbToolchain::Options options;
-        options.digests = {{QStringLiteral("adb"), QString::fromLatin1(hash.result().toHex())}};
-        options.programDir = [program] {
-            return program;
-        };
-        AdbClient client(std::make_unique<AdbToolchain>(options));
+        PrivateAdb adb;
+        QVERIFY(adb.setUp(delivered));
+        AdbClient client(std::make_unique<AdbToolchain>(adb.options));
 
         const QString version = runSync(client.prepare());
         QVERIFY2(version.startsWith(QStringLiteral("Android Debug Bridge version")),
@@ -104,20 +115,9 @@ private Q_SLOTS:
         if (!QFile::exists(delivered)) {
             QSKIP("no delivered adb");
         }
-        auto dir = std::make_unique<QTemporaryDir>();
-        const QString program = dir->path() + QStringLiteral("/program");
-        QDir().mkpath(program + QStringLiteral("/platform-tools"));
-        const QString adb = program + QStringLiteral("/platform-tools/adb");
-        QVERIFY(QFile::copy(delivered, adb));
-        QFile file(adb);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
-        const quint16 port = quint16(freeTcpPort());
-        QVERIFY(port > 0);
-        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(port));
-        qputenv("HOME", QFile::encodeName(dir->path()));
-        qputenv("TMPDIR", QFile::encodeName(dir->path()));
+        PrivateAdb adb;
+        QVERIFY(adb.setUp(delivered));
+        const quint16 port = adb.port;
         const auto stopServer = [&delivered] {
             QProcess::execute(delivered, {QStringLiteral("kill-server")});
         };
@@ -125,12 +125,7 @@ private Q_SLOTS:
             QCOMPARE(QProcess::execute(delivered, {QStringLiteral("start-server")}), 0);
         }
 
-        AdbToolchain::Options options;
-        options.digests = {{QStringLiteral("adb"), QString::fromLatin1(hash.result().toHex())}};
-        options.programDir = [program] {
-            return program;
-        };
-        AdbClient client(std::make_unique<AdbToolchain>(options));
+        AdbClient client(std::make_unique<AdbToolchain>(adb.options));
         runSync(client.prepare());
         QCOMPARE(client.startedServer(), !runningBefore);
         QCOMPARE(probeAdbServer(port, 2s), ServerProbe::adbServer);
@@ -140,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(after, runningBefore ? ServerProbe::adbServer : ServerProbe::nobody);
         if (!runningBefore) {
             QVERIFY(!findPortHolder(port));
-            QVERIFY(dir->remove());
+            QVERIFY(adb.dir->remove());
         }
     }
 };

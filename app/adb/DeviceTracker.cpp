@@ -101,6 +101,7 @@ void DeviceTracker::launch() {
         return;
     }
     m_frames = TrackerFrames();
+    m_delivered = false;
     m_context = std::make_unique<QObject>();
     auto* process = new QProcess;
     m_process = process;
@@ -133,6 +134,7 @@ void DeviceTracker::onOutput() {
         return;
     }
     m_backoff = m_timing.firstBackoff; // the stream works
+    m_delivered = true;
     // The first event of a burst goes at once; the rest of the burst makes one more.
     if (m_coalesce->isActive()) {
         m_pending = true;

@@ -61,6 +61,9 @@ public:
     bool running() const;
     // The pause before the next restart.
     std::chrono::milliseconds backoff() const { return m_backoff; }
+    // The latest stream gave at least one list before it ended (or while it runs): it worked,
+    // so its end means the server went, not that the stream cannot run at all.
+    bool streamDelivered() const { return m_delivered; }
 
 private:
     void launch();
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<QTimer> m_coalesce;
     std::unique_ptr<QTimer> m_restart;
     TrackerFrames m_frames;
+    bool m_delivered = false;
     std::chrono::milliseconds m_backoff;
     bool m_started = false;
     bool m_running = false;

@@ -596,10 +596,12 @@ void AssistantController::onTrackerRunning(bool running) {
         return;
     }
     m_backgroundTimer->start();
-    // The stream ends when the server it listened to goes. An operation under way ends
-    // first; the next restart reports the fight.
-    if (std::exchange(m_trackerWasRunning, false) && noteServerRestart() && !m_state.busy &&
-        !isWorkingStage(m_state.stage)) {
+    // A stream that worked ends when the server it listened to goes (one that never gave a
+    // list cannot run here at all). An operation under way ends first; the next restart
+    // reports the fight.
+    const bool serverWent =
+        std::exchange(m_trackerWasRunning, false) && m_tracker && m_tracker->streamDelivered();
+    if (serverWent && noteServerRestart() && !m_state.busy && !isWorkingStage(m_state.stage)) {
         reportServerRival();
     }
     if (!std::exchange(m_trackerFailureLogged, true)) {

@@ -75,6 +75,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(r.c->tracksDeviceEvents(), 5000);
     }
 
+    // A device-events stream that cannot run at all (this adb does not know it) ends at once,
+    // again and again: that is no fight over the port, only the poll takes over.
+    void trackerThatCannotRunIsNoRival() {
+        Rig r;
+        r.c->setPortHolderFinder([] {
+            return std::optional(PortHolder{4242, QStringLiteral("/opt/suite/adb")});
+        });
+        r.adb.on(kTrackDevices, Reply::err(QStringLiteral("error: unknown host service")));
+        r.start();
+        QTRY_VERIFY_WITH_TIMEOUT(r.adb.trackerStarts() >= 4, 10000);
+        QCOMPARE(r.c->stage(), Stage::noDevice);
+        QCOMPARE(r.c->failure(), std::nullopt);
+    }
+
     // A background pass follows the phone worked on wherever the user looks at it: gone is a
     // disconnect with a notice, a changed state is shown, a phone still there keeps the panel.
     void chosenPhoneIsFollowed_data() {

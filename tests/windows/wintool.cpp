@@ -279,6 +279,19 @@ int wmain(int argc, wchar_t** argv) {
         ReleaseDC(nullptr, screen);
         std::printf("pixel %02x%02x%02x\n", GetRValue(colour), GetGValue(colour),
                     GetBValue(colour));
+    } else if (command == L"click" && argc > 3) {
+        // A left click at a point of the client area, as the mouse would give it.
+        POINT point{number, _wtoi(argv[3])};
+        ClientToScreen(window, &point);
+        SetForegroundWindow(window);
+        SetCursorPos(point.x, point.y);
+        Sleep(200);
+        INPUT clicks[2] = {};
+        clicks[0].type = INPUT_MOUSE;
+        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        clicks[1] = clicks[0];
+        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        std::printf("sent %u\n", SendInput(2, clicks, sizeof(INPUT)));
     } else if (command == L"view") {
         printView(window);
     } else if (command == L"resize" && argc > 3) {

@@ -246,6 +246,20 @@ QList<Case> cases() {
             narrowToo();
         }
     }
+    // With an adb that pairs (30 or later): the way in over Wi-Fi, and the USB hints that
+    // point to it.
+    stage(
+        S::noDevice, QStringLiteral("noDevice, wireless debugging offered"),
+        [](ScreenModel& m) { m.wirelessAvailable = true; }, QStringLiteral("-wireless"));
+    narrowToo();
+    stage(
+        S::noDevice, QStringLiteral("noDevice, no driver, wireless debugging offered"),
+        [](ScreenModel& m) {
+            m.wirelessAvailable = true;
+            m.connectionHint = ConnectionHint{ConnectionHintKind::driverMissing,
+                                              PhoneBrand::samsung, std::nullopt};
+        },
+        QStringLiteral("-wireless-driver-missing"));
     // The phone worked on was unplugged: the notice, the chip and the rail say so.
     stage(
         S::noDevice, QStringLiteral("noDevice after the phone was unplugged"),

@@ -54,7 +54,7 @@ wine_checks=(geometry_120_light geometry_144_dark geometry_96_arguments_live_the
              single_instance_restores_minimised single_instance_any_window
              single_instance_two_quick_starts
              missing_app_library_exits_1 app_polls_adb_under_the_host_loop
-             repair_with_enter_then_exit_0 port_holder_names_itself
+             repair_with_enter_then_exit_0 wireless_sheet_shows_its_qr_code port_holder_names_itself
              usb_scan_returns_cleanly view_is_a_child_window start_failures_say_why)
 
 wine_ok=1
@@ -375,6 +375,55 @@ check_repair_with_enter_then_exit_0() {
     sleep 2
     tool key-enter >/dev/null
     expect_eq "exit code after Enter on the finished panel" "$(wait_exit repair 30)" 0
+}
+
+# With an adb that pairs and no phone, the no-device panel offers the way over Wi-Fi; a click
+# opens the wireless sheet, whose QR code (drawn by the bundled libqrencode) reads back as
+# adb's pairing payload. The picture is kept as build/windows/wireless-sheet.png.
+check_wireless_sheet_shows_its_qr_code() {
+    if [ ! -f "$pkg/TEST-PACKAGE.txt" ]; then
+        reason="the package holds the real adb; this check needs the fake one"
+        return 77
+    fi
+    command -v zbarimg >/dev/null && command -v import >/dev/null ||
+        { reason="zbarimg or ImageMagick's import is missing"; return 77; }
+    local script=$work/wireless.json calls=$work/wireless-calls.log shot=$work/sheet.png
+    python3 - "$script" <<'EOF'
+import json, sys
+def out(text, code=0): return {"stdout": text, "exit": code}
+rules = [
+    {"args": ["version"], "responses": [out("Android Debug Bridge version 1.0.41\n"
+                                            "Version 34.0.5-10900879\n")]},
+    {"args": ["start-server"], "responses": [out("")]},
+    {"args": ["devices", "-l"], "responses": [out("List of devices attached\n\n")]},
+    {"args": ["mdns", "check"],
+     "responses": [out("mdns daemon version [Openscreen discovery 0.0.0]\n")]},
+    {"args": ["mdns", "services"], "responses": [out("List of discovered mdns services\n")]},
+]
+json.dump({"rules": rules}, open(sys.argv[1], "w"), indent=1)
+EOF
+    : >"$calls"
+    set_session 96 1
+    FAKE_ADB_SCRIPT=$(winpath "$script") FAKE_ADB_LOG=$(winpath "$calls") start_host wireless "$pkg"
+    [[ $(tool wait-visible 40000) == hwnd* ]] || fail "no window" || return
+    wait_for_line "$calls" '"devices","-l"' 60 || fail "no listing: $(tail -n 3 "$calls")" || return
+    sleep 2
+    # "改用无线连接（Android 11 及以上）" beside "重新检测" on the no-device panel, at 96 DPI.
+    tool click 546 372 >/dev/null
+    wait_for_line "$calls" '"mdns","check"' 20 ||
+        { tool close >/dev/null; fail "the click did not open the wireless sheet"; return; }
+    local payload=
+    for _ in $(seq 20); do
+        sleep 1
+        import -window root "$shot" 2>/dev/null || continue
+        payload=$(zbarimg --quiet --raw "$shot" 2>/dev/null | tr -d '\r')
+        [ -n "$payload" ] && break
+    done
+    cp "$shot" "$root/build/windows/wireless-sheet.png" 2>/dev/null
+    tool close >/dev/null
+    [[ $payload =~ ^WIFI:T:ADB\;S:hezhang-[A-Za-z0-9]{8}\;P:[A-Za-z0-9]{12}\;\;$ ]] ||
+        fail "the QR code read '$payload'" || return
+    expect_eq "exit code after closing" "$(wait_exit wireless 20)" 0
 }
 
 # The port-holder lookup (owner-PID listener table, then the process's image path) names the

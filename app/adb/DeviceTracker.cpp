@@ -91,6 +91,7 @@ void DeviceTracker::launch() {
     if (!m_started || m_process) {
         return;
     }
+    m_delivered = false;
     QString program;
     try {
         program = m_toolchain.executable();
@@ -101,7 +102,6 @@ void DeviceTracker::launch() {
         return;
     }
     m_frames = TrackerFrames();
-    m_delivered = false;
     m_context = std::make_unique<QObject>();
     auto* process = new QProcess;
     m_process = process;

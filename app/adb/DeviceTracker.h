@@ -62,7 +62,8 @@ public:
     // The pause before the next restart.
     std::chrono::milliseconds backoff() const { return m_backoff; }
     // The latest stream gave at least one list before it ended (or while it runs): it worked,
-    // so its end means the server went, not that the stream cannot run at all.
+    // so its end means the server went, not that the stream cannot run at all. False from each
+    // start, also one that failed.
     bool streamDelivered() const { return m_delivered; }
 
 private:

@@ -245,7 +245,6 @@ private:
     std::unique_ptr<QTimer> m_backgroundTimer;
     std::unique_ptr<DeviceTracker> m_tracker;
     bool m_trackerFailureLogged = false;
-    bool m_trackerWasRunning = false;
     // Another program keeps taking adb's port: no device events, a slow poll, and no adb at
     // all while a stranger is seen on the port.
     bool m_serverBackoff = false;

@@ -591,7 +591,6 @@ void AssistantController::onTrackerRunning(bool running) {
         return;
     }
     if (running) {
-        m_trackerWasRunning = true;
         m_backgroundTimer->stop();
         return;
     }
@@ -599,8 +598,7 @@ void AssistantController::onTrackerRunning(bool running) {
     // A stream that worked ends when the server it listened to goes (one that never gave a
     // list cannot run here at all). An operation under way ends first; the next restart
     // reports the fight.
-    const bool serverWent =
-        std::exchange(m_trackerWasRunning, false) && m_tracker && m_tracker->streamDelivered();
+    const bool serverWent = m_tracker && m_tracker->streamDelivered();
     if (serverWent && noteServerRestart() && !m_state.busy && !isWorkingStage(m_state.stage)) {
         reportServerRival();
     }

@@ -193,7 +193,6 @@ void AssistantController::reportServerRival() {
     m_serverBackoff = true;
     if (m_tracker) {
         m_tracker->stop();
-        m_trackerWasRunning = false;
     }
     if (m_backgroundTimer) {
         m_backgroundTimer->setInterval(kServerBackoffInterval);

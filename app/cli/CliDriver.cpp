@@ -141,10 +141,15 @@ QJsonValue failureJson(const std::optional<AssistantFailure>& f) {
         f->holder ? QJsonValue(QJsonObject{{QStringLiteral("pid"), f->holder->pid},
                                            {QStringLiteral("program"), f->holder->program}})
                   : QJsonValue(QJsonValue::Null);
+    // A failure with steps of its own lists them; null: the usual steps of its code.
+    const QJsonValue checklist = f->checklist.isEmpty()
+                                     ? QJsonValue(QJsonValue::Null)
+                                     : QJsonValue(QJsonArray::fromStringList(f->checklist));
     return QJsonObject{{QStringLiteral("code"), errorCodeName(f->code)},
                        {QStringLiteral("title"), f->title},
                        {QStringLiteral("message"), f->message},
-                       {QStringLiteral("holder"), holder}};
+                       {QStringLiteral("holder"), holder},
+                       {QStringLiteral("checklist"), checklist}};
 }
 
 QJsonValue wirelessJson(const std::optional<WirelessSession>& w) {

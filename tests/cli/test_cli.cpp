@@ -466,6 +466,31 @@ private Q_SLOTS:
         }
     }
 
+    // adb's server cannot keep its keys in the home folder (Debian's adb 29, HOME missing):
+    // this computer's trouble, with its own steps in the JSON.
+    void homeFolderFailureHasItsOwnSteps() {
+        FakeAdb adb;
+        adb.on({QStringLiteral("version")}, Reply::out(QStringLiteral("1.0.41\n")));
+        adb.on({QStringLiteral("start-server")},
+               Reply::err(QStringLiteral(
+                   "* daemon not running; starting now at tcp:5791\n"
+                   "adb F 12-18 12:59:54 10367 10367 adb_utils.cpp:316] Cannot mkdir "
+                   "'/nonexistent-home/.android': No such file or directory\n\n"
+                   "* failed to start daemon\nerror: cannot connect to daemon")));
+        const LoopbackSocket unused(AF_INET, false);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"),
+                           QString::number(unused.port()));
+        const CliRun run = runCli(QString(), environment);
+        const QJsonObject failure = run.last().value(QStringLiteral("failure")).toObject();
+        QCOMPARE(failure.value(QStringLiteral("code")).toString(),
+                 QStringLiteral("adbUnavailable"));
+        QCOMPARE(failure.value(QStringLiteral("title")).toString(),
+                 QStringLiteral("电脑上的用户文件夹无法写入"));
+        QCOMPARE(failure.value(QStringLiteral("checklist")).toArray().size(), 3);
+        QCOMPARE(failure.value(QStringLiteral("holder")), QJsonValue(QJsonValue::Null));
+    }
+
     // Another adb on the server's port: named with its process, here this very test, which
     // listens on the port the driver is told to use.
     void startupFailureIsReported() {
